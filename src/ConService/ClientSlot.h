@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ConService/WireFormat.h"
+
+namespace conservice {
+
+// One connected phone: its socket, its catalogue stamp and its receive buffer.
+class ClientSlot {
+public:
+    int socket = -1;
+    char peer[64] = {};
+    std::int32_t stamp = 0;
+    unsigned char buffer[kRecvBufferSize] = {};
+
+    bool Free() const { return socket < 0; }
+
+    // Sends the whole buffer; returns `length`, or -1 when a send failed or
+    // would block (the rest of the reply is then dropped).
+    int Send(const unsigned char* data, int length);
+
+    // Clears the slot back to free, closing its socket.
+    void Reset();
+};
+
+}  // namespace conservice

@@ -1,0 +1,124 @@
+#include "ConService/DescriptorFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <random>
+
+#include "ConService/WireFormat.h"
+
+namespace conservice {
+namespace {
+
+constexpr std::size_t kMaxStoredName = 511;
+constexpr std::size_t kMaxStoredDigest = 63;
+constexpr std::size_t kMaxStoredPath = 1023;
+
+// Reads a u16-prefixed field at `pos`; advances `pos` past it.
+std::optional<std::string_view> ReadField(std::string_view bytes, std::size_t& pos,
+                                          std::size_t maxLength) {
+    if (pos + 2 > bytes.size()) return std::nullopt;
+    const std::size_t len = GetU16(reinterpret_cast<const unsigned char*>(bytes.data() + pos));
+    pos += 2;
+    if (len > maxLength || pos + len > bytes.size()) return std::nullopt;
+    std::string_view field = bytes.substr(pos, len);
+    pos += len;
+    return field;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string EncodeDescriptor(const DescriptorRecord& record) {
+    std::string out;
+    out.reserve(45 + record.name.size() + record.path.size());
+    out.append(kMagic, 4);
+    out.push_back(static_cast<char>(record.type));
+    out.push_back(static_cast<char>(record.fileFlag));
+    out.push_back(static_cast<char>(record.thumbFlag));
+    AppendU16(out, static_cast<std::uint16_t>(record.name.size()));
+    out += record.name;
+    AppendU16(out, static_cast<std::uint16_t>(record.digest.size()));
+    out += record.digest;
+    AppendU16(out, static_cast<std::uint16_t>(record.path.size()));
+    out += record.path;
+    return out;
+}
+
+std::optional<DescriptorRecord> ParseDescriptor(std::string_view bytes) {
+    if (bytes.size() > kDescriptorReadLimit) bytes = bytes.substr(0, kDescriptorReadLimit);
+    const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (bytes.size() < 7 || !HasMagic(raw, bytes.size())) return std::nullopt;
+
+    DescriptorRecord record;
+    record.type = raw[4];
+    record.fileFlag = raw[5];
+    record.thumbFlag = raw[6];
+    std::size_t pos = 7;
+    const auto name = ReadField(bytes, pos, kMaxStoredName);
+    if (!name) return std::nullopt;
+    const auto digest = ReadField(bytes, pos, kMaxStoredDigest);
+    if (!digest) return std::nullopt;
+    const auto path = ReadField(bytes, pos, kMaxStoredPath);
+    if (!path) return std::nullopt;
+    if (name->empty() || path->empty()) return std::nullopt;
+    record.name = std::string(*name);
+    record.digest = std::string(*digest);
+    record.path = std::string(*path);
+    return record;
+}
+
+std::optional<std::string> ReadDescriptorBytes(const std::string& nativePath) {
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    std::string bytes(kDescriptorReadLimit, '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    bytes.resize(got);
+    return bytes;
+}
+
+bool WriteFileAtomically(const std::string& nativePath, std::string_view bytes) {
+    thread_local std::mt19937_64 rng{std::random_device{}()};
+    // A hidden name beside the target: same file system, skipped by listings.
+    const std::size_t slash = nativePath.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : nativePath.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? nativePath : nativePath.substr(slash + 1);
+    const std::string temp = dir + "." + base + ".tmp" + std::to_string(rng() % 1000000000ULL);
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    const bool written = WriteAll(fd, bytes);
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temp.c_str(), nativePath.c_str()) != 0) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace conservice

@@ -1,0 +1,3 @@
+set(ZORVIK_HTTP_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/HttpServer.cpp
+)

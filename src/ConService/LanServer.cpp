@@ -1,0 +1,180 @@
+#include "ConService/LanServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "ConService/ParserHandler.h"
+#include "ConService/ServiceTrace.h"
+
+namespace conservice {
+namespace {
+
+// Enough for 64 phones connecting at the same moment without SYN retries.
+constexpr int kListenBacklog = 64;
+
+bool ToSockaddr(const std::string& address, int port, sockaddr_in& out) {
+    const auto n = ParseIpv4(address);
+    if (!n) return false;
+    out = sockaddr_in{};
+    out.sin_family = AF_INET;
+    out.sin_port = htons(static_cast<std::uint16_t>(port));
+    out.sin_addr.s_addr = htonl(((*n)[0] << 24) | ((*n)[1] << 16) | ((*n)[2] << 8) | (*n)[3]);
+    return true;
+}
+
+}  // namespace
+
+LanServer::LanServer(ParserHandler& owner, std::atomic<int>& connected, int wakeFd)
+    : owner_(owner), connected_(connected), wakeFd_(wakeFd) {}
+
+LanServer::~LanServer() { Close(); }
+
+bool LanServer::Open(const std::string& address) {
+    const auto broadcastAddress = BroadcastAddressFor(address);
+    if (!broadcastAddress || !ToSockaddr(*broadcastAddress, kBroadcastPort, broadcastTo_))
+        return false;
+    broadcast_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (broadcast_ < 0) return false;
+    const int on = 1;
+    if (::setsockopt(broadcast_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+        Close();
+        return false;
+    }
+
+    sockaddr_in local{};
+    if (!ToSockaddr(address, kTcpPort, local)) {
+        Close();
+        return false;
+    }
+    listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (listener_ < 0 ||
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
+        ::listen(listener_, kListenBacklog) != 0) {
+        Trace("tcp listen on %s:%d failed: %s\n", address.c_str(), kTcpPort, std::strerror(errno));
+        Close();
+        return false;
+    }
+    return true;
+}
+
+void LanServer::SetAnnouncement(const std::array<unsigned char, kAnnouncementSize>& payload) {
+    std::memset(payload_, 0, sizeof payload_);
+    std::memcpy(payload_, payload.data(), payload.size());
+    payloadLength_ = static_cast<int>(payload.size());
+}
+
+void LanServer::SendBroadcast() {
+    if (broadcast_ < 0 || payloadLength_ <= 0) return;
+    if (::sendto(broadcast_, payload_, static_cast<std::size_t>(payloadLength_), MSG_NOSIGNAL,
+                 reinterpret_cast<const sockaddr*>(&broadcastTo_), sizeof broadcastTo_) < 0)
+        Trace("broadcast error....\n");
+}
+
+void LanServer::Poll() {
+    SendBroadcast();
+
+    // The wake descriptor first, then the listener, then the clients in slot order.
+    pollfd fds[kMaxClients + 2];
+    int slotOf[kMaxClients + 2];
+    nfds_t count = 0;
+    fds[count++] = pollfd{wakeFd_, POLLIN, 0};
+    if (listener_ >= 0) fds[count++] = pollfd{listener_, POLLIN, 0};
+    const nfds_t firstClient = count;
+    for (int i = 0; i < kMaxClients; ++i) {
+        if (slots_[i].Free()) continue;
+        slotOf[count] = i;
+        fds[count++] = pollfd{slots_[i].socket, POLLIN, 0};
+    }
+
+    const int ready = ::poll(fds, count, 1000);
+    if (ready <= 0) return;
+    if (fds[0].revents & POLLIN) {
+        std::uint64_t drained;
+        while (::read(wakeFd_, &drained, sizeof drained) > 0) {
+        }
+    }
+    if (listener_ >= 0 && (fds[1].revents & POLLIN)) {
+        while (AcceptOne()) {
+        }
+    }
+    for (nfds_t i = firstClient; i < count; ++i) {
+        if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) Receive(slots_[slotOf[i]]);
+    }
+}
+
+bool LanServer::AcceptOne() {
+    sockaddr_in peer{};
+    socklen_t peerLength = sizeof peer;
+    const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &peerLength,
+                             SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return false;
+
+    char peerText[64];
+    char ip[INET_ADDRSTRLEN] = "?";
+    ::inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
+    std::snprintf(peerText, sizeof peerText, "%s:%d", ip, ntohs(peer.sin_port));
+
+    for (ClientSlot& slot : slots_) {
+        if (!slot.Free()) continue;
+        slot.socket = fd;
+        std::memcpy(slot.peer, peerText, sizeof slot.peer);
+        connected_.fetch_add(1);
+        Trace("%s: %s socket %d\n", "the client is connect!", peerText, fd);
+        return true;
+    }
+    // No slot: the phone is never served, so do not keep its socket open.
+    Trace("Too many clients\n");
+    ::close(fd);
+    return true;
+}
+
+void LanServer::Receive(ClientSlot& slot) {
+    std::memset(slot.buffer, 0, sizeof slot.buffer);
+    const ssize_t n = ::recv(slot.socket, slot.buffer, sizeof slot.buffer, 0);
+    if (n > 0) {
+        owner_.OnPacket(slot, static_cast<int>(n));
+    } else if (n == 0) {
+        CloseSlot(slot, "the client is close");
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        CloseSlot(slot, "Received error");
+    }
+    // Would block: nothing arrived after all; the next pass looks again.
+}
+
+void LanServer::CloseSlot(ClientSlot& slot, const char* reason) {
+    Trace("%s: %s socket %d\n", reason, slot.peer, slot.socket);
+    slot.Reset();
+    connected_.fetch_sub(1);
+    Trace("CloseClient\n");
+}
+
+void LanServer::Close() {
+    if (listener_ >= 0) {
+        ::shutdown(listener_, SHUT_RDWR);
+        ::close(listener_);
+        listener_ = -1;
+        Trace("tcp is close!\n");
+    }
+    if (broadcast_ >= 0) {
+        ::close(broadcast_);
+        broadcast_ = -1;
+        Trace("the broadcast is close!\n");
+    }
+    for (ClientSlot& slot : slots_) {
+        if (slot.Free()) continue;
+        slot.Reset();
+        connected_.fetch_sub(1);
+        Trace("CloseClient\n");
+    }
+    payloadLength_ = 0;
+}
+
+}  // namespace conservice

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <string>
+
+#include <netinet/in.h>
+
+#include "ConService/Announcement.h"
+#include "ConService/ClientSlot.h"
+
+namespace conservice {
+
+class ParserHandler;
+
+inline constexpr int kMaxClients = 64;
+
+// The sockets of the service's socket thread: the TCP listener with its 64
+// client slots and the UDP broadcast socket. Owned and used by that thread
+// only; other threads read the client count through `connected`.
+class LanServer {
+public:
+    LanServer(ParserHandler& owner, std::atomic<int>& connected, int wakeFd);
+    ~LanServer();
+    LanServer(const LanServer&) = delete;
+    LanServer& operator=(const LanServer&) = delete;
+
+    // Opens the broadcast socket, then the listener on address:11718.
+    bool Open(const std::string& address);
+    void SetAnnouncement(const std::array<unsigned char, kAnnouncementSize>& payload);
+    // One pass: broadcast, wait up to a second, accept, receive, dispatch.
+    void Poll();
+    void Close();
+
+    std::array<ClientSlot, kMaxClients>& Slots() { return slots_; }
+
+private:
+    void SendBroadcast();
+    bool AcceptOne();
+    void Receive(ClientSlot& slot);
+    void CloseSlot(ClientSlot& slot, const char* reason);
+
+    ParserHandler& owner_;
+    std::atomic<int>& connected_;
+    const int wakeFd_;
+    std::array<ClientSlot, kMaxClients> slots_{};
+    int listener_ = -1;
+    int broadcast_ = -1;
+    sockaddr_in broadcastTo_{};
+    unsigned char payload_[128] = {};
+    int payloadLength_ = 0;
+};
+
+}  // namespace conservice

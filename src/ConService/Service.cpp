@@ -1,0 +1,142 @@
+#include "ConService/Service.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <system_error>
+
+#include "ConService/Announcement.h"
+#include "ConService/ClientSlot.h"
+#include "ConService/HttpServer.h"
+#include "ConService/LanServer.h"
+#include "ConService/ServiceTrace.h"
+#include "platform/ExeDir.h"
+#include "platform/FileSystem.h"
+
+namespace conservice {
+
+Service::Service()
+    : exeDir_(platform::ExeDir()), fileRoot_(exeDir_ + "/file_root") {
+    platform::MakeDirectories(fileRoot_ + "/image");
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
+
+Service::~Service() {
+    Stop();
+    {
+        std::lock_guard<std::mutex> lock(catalogueMutex_);
+        for (PublishedFileList* list : {&list1_, &list2_}) {
+            for (PublishedFile& record : list->Records()) SaveRecord(record);
+            list->Clear();
+        }
+    }
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+std::string Service::Address() const {
+    std::lock_guard<std::mutex> lock(addressMutex_);
+    return address_;
+}
+
+bool Service::ChangeIp(const std::string& address) {
+    const auto numbers = ParseIpv4(address);
+    if (!numbers) return false;
+    std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
+    const auto current = ParseIpv4(Address());
+    if (current && *current == *numbers) return false;
+
+    // Stored in canonical form: "192.168.001.005" is announced as 192.168.1.5.
+    char canonical[32];
+    std::snprintf(canonical, sizeof canonical, "%u.%u.%u.%u", (*numbers)[0], (*numbers)[1],
+                  (*numbers)[2], (*numbers)[3]);
+    {
+        std::lock_guard<std::mutex> lock(addressMutex_);
+        address_ = canonical;
+    }
+    StopLocked();
+    return StartLocked();
+}
+
+bool Service::Start() {
+    std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
+    return StartLocked();
+}
+
+void Service::Stop() {
+    std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
+    StopLocked();
+}
+
+bool Service::StartLocked() {
+    const std::string address = Address();
+    if (address.empty() || flags_.load() != 0) return false;
+    // Threads that ended on their own after a failed setup are collected here.
+    if (socketThread_.joinable()) socketThread_.join();
+    if (httpThread_.joinable()) httpThread_.join();
+    std::uint64_t stale;
+    while (::read(wakeFd_, &stale, sizeof stale) > 0) {
+    }
+    try {
+        socketThread_ = std::thread(&Service::SocketThreadMain, this, address);
+        httpThread_ = std::thread(&Service::HttpThreadMain, this, address);
+    } catch (const std::system_error&) {
+        StopLocked();
+        return false;
+    }
+    return true;
+}
+
+void Service::StopLocked() {
+    if (!socketThread_.joinable() && !httpThread_.joinable() && flags_.load() == 0) return;
+    {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        flags_.fetch_or(FLAG_UDP_STOP | FLAG_HTTP_STOP);
+    }
+    stopSignal_.notify_all();
+    const std::uint64_t one = 1;
+    if (::write(wakeFd_, &one, sizeof one) < 0) {
+        // The counter is full, so the socket thread is awake anyway.
+    }
+    if (socketThread_.joinable()) socketThread_.join();
+    if (httpThread_.joinable()) httpThread_.join();
+    // A thread that failed its setup never cleared the stop bit it was given.
+    flags_.store(0);
+    Trace("服务器关闭suc!\n");
+}
+
+bool Service::StopRequested(std::uint32_t stopBit) const { return (flags_.load() & stopBit) != 0; }
+
+void Service::SocketThreadMain(std::string address) {
+    LanServer server(*this, connected_, wakeFd_);
+    if (!server.Open(address)) return;
+    server_ = &server;
+    flags_.fetch_or(FLAG_UDP_RUNNING);
+
+    const auto announcement = BuildAnnouncement(address);
+    TraceHexDump("广播", announcement.data(), announcement.size());
+    server.SetAnnouncement(announcement);
+
+    while ((flags_.load() & FLAG_UDP_RUNNING) && !StopRequested(FLAG_UDP_STOP)) server.Poll();
+
+    server.Close();
+    server_ = nullptr;
+    Trace("UDP线程 end, flags %u\n", flags_.load());
+    flags_.fetch_and(~(FLAG_UDP_RUNNING | FLAG_UDP_STOP));
+}
+
+void Service::HttpThreadMain(std::string address) {
+    HttpServer http;
+    if (!http.Start(address, kHttpPort, fileRoot_)) return;
+    flags_.fetch_or(FLAG_HTTP_RUNNING);
+    {
+        std::unique_lock<std::mutex> lock(stopMutex_);
+        stopSignal_.wait(lock, [this] { return StopRequested(FLAG_HTTP_STOP); });
+    }
+    http.Stop();
+    Trace("关闭http服务完毕 %u!\n", flags_.load());
+    flags_.fetch_and(~(FLAG_HTTP_RUNNING | FLAG_HTTP_STOP));
+}
+
+}  // namespace conservice

@@ -1,0 +1,41 @@
+#include <langinfo.h>
+
+#include <QCoreApplication>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "app/CommandLine.h"
+#include "app/HeadlessApp.h"
+#include "platform/ExeDir.h"
+
+namespace {
+
+// File names are UTF-8 here; libraries that open files by name (the media
+// probe) need a UTF-8 character type to take non-ASCII names.
+void UseUtf8CharacterType() {
+    std::setlocale(LC_ALL, "");
+    const char* codeset = nl_langinfo(CODESET);
+    if (!codeset || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = app::ParseCommandLine(argc, argv, &error);
+    if (!options) {
+        std::fprintf(stderr, "ZorvikVRClient: %s\n%s", error.c_str(), app::UsageText());
+        return 2;
+    }
+    if (!options->home.empty())
+        platform::SetExeDir(std::filesystem::absolute(options->home).lexically_normal().string());
+
+    QCoreApplication application(argc, argv);
+    UseUtf8CharacterType();
+    app::HeadlessApp program(*options);
+    if (!program.Start()) return 1;
+    return QCoreApplication::exec();
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The folder every working file of the program is placed under: the running
+// executable's folder, unless `--home DIR` or ZORVIK_HOME names another one.
+// Returned without a trailing "/". Thread-safe.
+std::string ExeDir();
+
+// Replaces the folder for the rest of the process (the `--home` option, tests).
+void SetExeDir(const std::string& dir);
+
+}  // namespace platform
