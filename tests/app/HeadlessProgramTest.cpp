@@ -1,0 +1,125 @@
+// The program itself, run headless the way a user runs it.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <vector>
+
+#include "common/TestUtil.h"
+
+extern char** environ;
+
+namespace {
+
+std::string ProgramPath() { return std::string(std::getenv("ZORVIK_TEST_BINARY_DIR")) + "/ZorvikVRClient"; }
+
+// The program as a child with its standard output in a pipe.
+class Program {
+public:
+    explicit Program(std::vector<std::string> args) {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 2);
+        args.insert(args.begin(), ProgramPath());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (::posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        fd_ = out[0];
+    }
+    ~Program() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0) ::close(fd_);
+    }
+
+    // Reads output until `pattern` matches it; false on time-out or exit.
+    bool WaitFor(const std::string& pattern, int timeoutMs = 10000) {
+        const std::regex re(pattern);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (!std::regex_search(output, re)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now()).count();
+            pollfd p{fd_, POLLIN, 0};
+            if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) return false;
+            char buf[4096];
+            const ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n <= 0) return false;
+            output.append(buf, static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    // Sends the signal and waits for the exit status.
+    int Stop(int signal) {
+        ::kill(pid_, signal);
+        WaitFor("stopped", 5000);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    std::string output;
+
+private:
+    pid_t pid_ = -1;
+    int fd_ = -1;
+};
+
+TEST(HeadlessProgramTest, PublishesServesAndRemembersFiles) {
+    testutil::TempDir home;
+    const std::string clip = home / "clip one.mp4";
+    ASSERT_TRUE(testutil::MakeClip(clip, 2, 160, 120, true));
+    std::string digest;
+    {
+        Program program({"--headless", "--ip", "127.0.0.1", "--home", home.path(), "--add", clip,
+                         "--add", home / "missing.mp4"});
+        ASSERT_TRUE(program.WaitFor("published ([0-9a-f]{32}) ")) << program.output;
+        std::smatch m;
+        std::regex_search(program.output, m, std::regex("published ([0-9a-f]{32}) (.*)"));
+        digest = m[1];
+        EXPECT_EQ(m[2], clip);
+        EXPECT_TRUE(program.WaitFor("refused .*missing.mp4: no such file")) << program.output;
+        EXPECT_NE(program.output.find("address 127.0.0.1 tcp 11718 up, http 11717 up"),
+                  std::string::npos) << program.output;
+
+        std::string out;
+        ASSERT_EQ(testutil::RunCommand("curl -sf -o " + home / "copy.mp4" +
+                                           " http://127.0.0.1:11717/" + digest, &out), 0) << out;
+        EXPECT_EQ(testutil::ReadFile(home / "copy.mp4"), testutil::ReadFile(clip));
+        EXPECT_EQ(program.Stop(SIGTERM), 0) << program.output;
+    }
+    EXPECT_TRUE(testutil::FileExists(home / ("file_root/" + digest)));
+
+    // A second run takes the catalogue back from file_root.
+    Program again({"--headless", "--ip", "127.0.0.1", "--home", home.path()});
+    EXPECT_TRUE(again.WaitFor("catalogue: 1 descriptor\\(s\\) loaded, list 1: 1, list 2: 0"))
+        << again.output;
+    EXPECT_EQ(again.Stop(SIGINT), 0);
+}
+
+TEST(HeadlessProgramTest, BadOptionsAreRefused) {
+    std::string out;
+    EXPECT_EQ(testutil::RunCommand(ProgramPath() + " --headless --bogus", &out), 2);
+    EXPECT_NE(out.find("unknown option --bogus"), std::string::npos);
+    EXPECT_EQ(testutil::RunCommand(ProgramPath() + " --headless --ip", &out), 2);
+}
+
+}  // namespace

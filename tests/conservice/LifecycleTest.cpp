@@ -1,0 +1,135 @@
+// Starting, moving and stopping the service.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "PhoneClient.h"
+#include "ServiceFixture.h"
+
+using conservice::Service;
+
+namespace {
+
+using LifecycleTest = ServiceFixture;
+constexpr auto kBoth = Service::FLAG_UDP_RUNNING | Service::FLAG_HTTP_RUNNING;
+
+bool WaitForFlags(Service& service, std::uint32_t flags) {
+    for (int i = 0; i < 200; ++i) {
+        if (service.Flags() == flags) return true;
+        ::usleep(10000);
+    }
+    return false;
+}
+
+// Holds a TCP port on 127.0.0.1 the way another program would.
+struct PortHolder {
+    explicit PortHolder(int port) {
+        fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bound = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+                ::listen(fd, 1) == 0;
+    }
+    ~PortHolder() { ::close(fd); }
+    int fd;
+    bool bound;
+};
+
+double CpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+TEST_F(LifecycleTest, ChangeIpTakesOnlyNewAddresses) {
+    EXPECT_FALSE(service->Start());  // no address yet
+    for (const char* bad : {"", "localhost", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.4x"})
+        EXPECT_FALSE(service->ChangeIp(bad)) << bad;
+    EXPECT_EQ(service->Flags(), 0u);
+
+    ASSERT_TRUE(service->ChangeIp("127.0.0.1"));
+    ASSERT_TRUE(WaitForFlags(*service, kBoth));
+    PhoneClient phone;
+    ASSERT_TRUE(phone.Connect());
+    ASSERT_TRUE(phone.Request(1, 0));
+    EXPECT_EQ(service->ConnectedClients(), 1);
+
+    // The same numbers written differently: no restart, the phone stays.
+    EXPECT_FALSE(service->ChangeIp("127.000.000.001"));
+    EXPECT_FALSE(service->ChangeIp("bad text"));
+    EXPECT_EQ(service->Address(), "127.0.0.1");
+    EXPECT_TRUE(phone.Request(1, 0));
+
+    // Another address: every client is dropped and the service moves.
+    ASSERT_TRUE(service->ChangeIp("127.0.0.2"));
+    EXPECT_EQ(service->Address(), "127.0.0.2");
+    EXPECT_FALSE(phone.Request(1, 0));
+    ASSERT_TRUE(WaitForFlags(*service, kBoth));
+    EXPECT_EQ(service->ConnectedClients(), 0);
+}
+
+TEST_F(LifecycleTest, ATakenPortStopsOnlyItsOwnThread) {
+    {
+        PortHolder http(11717);
+        ASSERT_TRUE(http.bound);
+        ASSERT_TRUE(service->ChangeIp("127.0.0.1"));
+        ASSERT_TRUE(WaitForFlags(*service, Service::FLAG_UDP_RUNNING));
+        PhoneClient phone;
+        ASSERT_TRUE(phone.Connect());
+        EXPECT_TRUE(phone.Request(1, 0));
+        service->Stop();
+        EXPECT_EQ(service->Flags(), 0u);
+    }
+    {
+        PortHolder tcp(11718);
+        ASSERT_TRUE(tcp.bound);
+        ASSERT_TRUE(service->Start());
+        ASSERT_TRUE(WaitForFlags(*service, Service::FLAG_HTTP_RUNNING));
+        service->Stop();
+        EXPECT_EQ(service->Flags(), 0u);
+    }
+    // Both ports free again: a start brings both threads up.
+    ASSERT_TRUE(service->Start());
+    EXPECT_TRUE(WaitForFlags(*service, kBoth));
+}
+
+TEST_F(LifecycleTest, StopEndsBothThreadsWithoutSpinning) {
+    ASSERT_TRUE(service->ChangeIp("127.0.0.1"));
+    ASSERT_TRUE(WaitForFlags(*service, kBoth));
+    PhoneClient phone;
+    ASSERT_TRUE(phone.Connect());
+    ::usleep(300000);  // let a poll pass begin its one-second wait
+
+    const double cpuBefore = CpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    service->Stop();
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(service->Flags(), 0u);
+    EXPECT_EQ(service->ConnectedClients(), 0);
+    // Generous bounds: the stop wakes the threads instead of waiting out the
+    // poll, and the waiter sleeps rather than burning a core.
+    EXPECT_LT(seconds, 1.5);
+    EXPECT_LT(CpuSeconds() - cpuBefore, 0.5 + seconds / 2);
+    EXPECT_TRUE(phone.GetsNothing(1000));
+
+    service->Stop();  // a second stop is harmless
+    EXPECT_EQ(service->Flags(), 0u);
+}
+
+TEST_F(LifecycleTest, StopRightAfterStartDoesNotHang) {
+    for (int i = 0; i < 20; ++i) {
+        ASSERT_TRUE(service->ChangeIp(i % 2 ? "127.0.0.1" : "127.0.0.3"));
+        service->Stop();
+        ASSERT_EQ(service->Flags(), 0u);
+    }
+}
+
+}  // namespace
