@@ -84,6 +84,7 @@ std::string PercentEncodeSegment(std::string_view segment) {
 std::string EncodePath(const std::vector<std::string>& segments, bool trailingSlash) {
     std::string out;
     for (const auto& segment : segments) {
+        if (segment.empty()) continue;
         out.push_back('/');
         out += PercentEncodeSegment(segment);
     }

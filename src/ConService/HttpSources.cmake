@@ -1,3 +1,12 @@
 set(ZORVIK_HTTP_SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/HttpConditional.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HttpDate.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HttpFileSender.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HttpListing.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HttpMime.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HttpPath.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HttpRange.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HttpReply.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/HttpResolve.cpp
   ${CMAKE_CURRENT_LIST_DIR}/HttpServer.cpp
 )

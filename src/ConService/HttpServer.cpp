@@ -1,0 +1,129 @@
+#include "ConService/HttpServer.h"
+
+#include <civetweb.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "ConService/HttpFileSender.h"
+#include "ConService/HttpListing.h"
+#include "ConService/HttpPath.h"
+#include "ConService/HttpReply.h"
+#include "ConService/HttpResolve.h"
+
+namespace conservice {
+namespace {
+
+// Each open stream holds a worker for as long as the phone reads, and idle
+// keep-alive connections hold one until keep_alive_timeout_ms runs out. 64
+// phones with one or two streams each plus thumbnail fetches stay far below
+// this, and 128 simultaneous streams leave room for the thumbnails.
+constexpr const char* kWorkerThreads = "256";
+
+// A stalled reader (a paused player) is dropped after this long; players
+// reconnect with a Range when they resume.
+constexpr const char* kSendTimeoutMs = "60000";
+
+void InitLibraryOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] { mg_init_library(0); });
+}
+
+int Handle(mg_connection* conn, const std::string& fileRoot) {
+    const mg_request_info* request = mg_get_request_info(conn);
+    const char* method = request->request_method;
+    const bool head = std::strcmp(method, "HEAD") == 0;
+    if (!head && std::strcmp(method, "GET") != 0) {
+        return http::SendSmall(conn, 405, false, "405 Method Not Allowed\n",
+                               {{"Allow", "GET, HEAD"}});
+    }
+
+    // URL decoding is switched off in civetweb: the raw target is checked here
+    // so that "%2F", "%00" or "%2e%2e" cannot change the meaning of a path.
+    const char* raw = request->local_uri_raw ? request->local_uri_raw : request->request_uri;
+    const auto path = raw ? http::ParseRequestPath(raw) : std::nullopt;
+    if (!path) return http::SendNotFound(conn, head);
+
+    const http::Target target = http::ResolveTarget(fileRoot, *path);
+    switch (target.kind) {
+        case http::TargetKind::kNotFound:
+            return http::SendNotFound(conn, head);
+        case http::TargetKind::kFolder: {
+            const std::string location = http::EncodePath(path->segments, true);
+            if (!path->trailingSlash) {
+                return http::SendSmall(conn, 301, head, "", {{"Location", location}});
+            }
+            return http::SendListing(conn, target.handle.get(), location, head);
+        }
+        case http::TargetKind::kFile:
+            if (path->trailingSlash) return http::SendNotFound(conn, head);
+            return http::SendFile(conn, target, head);
+    }
+    return http::SendNotFound(conn, head);
+}
+
+int OnRequest(mg_connection* conn, void* cbdata) {
+    return Handle(conn, *static_cast<const std::string*>(cbdata));
+}
+
+// civetweb's own messages (a failed bind, a broken connection) are not
+// printed; Start reports the failure through its result.
+int OnLogMessage(const mg_connection*, const char*) { return 1; }
+
+}  // namespace
+
+struct HttpServer::State {
+    std::string fileRoot;
+};
+
+HttpServer::HttpServer() = default;
+
+HttpServer::~HttpServer() { Stop(); }
+
+bool HttpServer::Start(const std::string& ip, int port, const std::string& fileRoot) {
+    Stop();
+    InitLibraryOnce();
+    state_ = std::make_unique<State>();
+    state_->fileRoot = fileRoot;
+
+    const std::string listening = ip + ":" + std::to_string(port);
+    // No document_root: civetweb serves nothing by itself, so its CGI, SSI,
+    // WebDAV, PUT/DELETE and .htpasswd handling never come into play; every
+    // request goes through OnRequest.
+    // clang-format off
+    const char* options[] = {
+        "listening_ports", listening.c_str(),
+        "num_threads", kWorkerThreads,
+        "enable_keep_alive", "yes",
+        // Without it every response waits for the delayed ACK (about 40 ms).
+        "tcp_nodelay", "1",
+        "request_timeout_ms", kSendTimeoutMs,
+        // URL decoding is done by ParseRequestPath, on the raw target.
+        "decode_url", "no",
+        // Empty values leave the CORS headers out.
+        "access_control_allow_origin", "",
+        "access_control_allow_methods", "",
+        "access_control_allow_headers", "",
+        nullptr,
+    };
+    // clang-format on
+    mg_callbacks callbacks{};
+    callbacks.log_message = OnLogMessage;
+    context_ = mg_start(&callbacks, nullptr, options);
+    if (!context_) {
+        state_.reset();
+        return false;
+    }
+    mg_set_request_handler(context_, "/", OnRequest, &state_->fileRoot);
+    return true;
+}
+
+void HttpServer::Stop() {
+    if (context_) {
+        mg_stop(context_);
+        context_ = nullptr;
+    }
+    state_.reset();
+}
+
+}  // namespace conservice
