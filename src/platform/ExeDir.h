@@ -10,6 +10,8 @@ namespace platform {
 std::string ExeDir();
 
 // Replaces the folder for the rest of the process (the `--home` option, tests).
+// A relative folder is taken from the current working folder; an empty one
+// goes back to ZORVIK_HOME or the executable's folder.
 void SetExeDir(const std::string& dir);
 
 }  // namespace platform
