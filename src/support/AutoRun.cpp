@@ -1,0 +1,161 @@
+#include "support/AutoRun.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "platform/ExeDir.h"
+#include "platform/FileSystem.h"
+#include "support/IniFile.h"
+
+namespace support {
+namespace {
+
+constexpr std::string_view kEntryName = "ZorvikVRClient.desktop";
+
+std::string HomeFolder() {
+    const char* home = std::getenv("HOME");
+    if (home && *home) return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+    return "";
+}
+
+std::string RunningExecutable() {
+    std::error_code ec;
+    std::string exe = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    if (ec) return "";
+    // A binary replaced while running (an update) shows as "path (deleted)";
+    // the new one sits at the same path.
+    constexpr std::string_view kDeleted = " (deleted)";
+    if (exe.size() > kDeleted.size() &&
+        exe.compare(exe.size() - kDeleted.size(), kDeleted.size(), kDeleted) == 0 &&
+        !platform::PathExists(exe)) {
+        exe.resize(exe.size() - kDeleted.size());
+    }
+    return exe;
+}
+
+// Escapes for a desktop-entry string value.
+std::string EscapeValue(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string QuoteExecArgument(std::string_view arg) {
+    // Always quoted: inside double quotes only ", `, $ and \ need a backslash;
+    // a literal % is written %% everywhere in an Exec line. The string-value
+    // escapes (\\, \n, ...) are applied on top when the line is written.
+    std::string out = "\"";
+    for (const char c : arg) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\') out += '\\';
+        if (c == '%') out += '%';
+        out += c;
+    }
+    out += '"';
+    return out;
+}
+
+std::string AutoRunEntryPath() {
+    std::string config;
+    // Only an absolute XDG_CONFIG_HOME counts; a relative one is to be ignored.
+    const char* xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && xdg[0] == '/') {
+        config = xdg;
+    } else {
+        const std::string home = HomeFolder();
+        if (home.empty()) return "";
+        config = home + "/.config";
+    }
+    while (config.size() > 1 && config.back() == '/') config.pop_back();
+    return config + "/autostart/" + std::string(kEntryName);
+}
+
+std::string BuildAutoRunEntry(const std::string& exePath, const std::string& homeDir,
+                              std::string_view previous) {
+    std::string exec = QuoteExecArgument(exePath);
+    if (!homeDir.empty()) exec += " --home " + QuoteExecArgument(homeDir);
+
+    std::string out =
+        "[Desktop Entry]\n"
+        "Type=Application\n"
+        "Name=ZorvikVRClient\n"
+        "Exec=" +
+        EscapeValue(exec) +
+        "\n"
+        "Terminal=false\n";
+
+    // The user's switches from the desktop's start-up settings stay as they were.
+    bool inMainGroup = false;
+    while (!previous.empty()) {
+        const std::size_t end = previous.find('\n');
+        std::string_view line = previous.substr(0, end);
+        previous.remove_prefix(end == std::string_view::npos ? previous.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.front() == '[') {
+            inMainGroup = line == "[Desktop Entry]";
+        } else if (inMainGroup) {
+            const std::string_view key = line.substr(0, line.find_first_of(" =["));
+            if (key == "Hidden" || key == "X-GNOME-Autostart-enabled") {
+                out += std::string(line) + "\n";
+            }
+        }
+    }
+    return out;
+}
+
+bool RegisterAutoRun(std::string* error) {
+    auto fail = [&](const std::string& text) {
+        if (error) *error = "cannot register the program to start at log-in: " + text;
+        return false;
+    };
+    const std::string entry = AutoRunEntryPath();
+    if (entry.empty()) return fail("no home folder");
+    const std::string exe = RunningExecutable();
+    if (exe.empty()) return fail("the running executable is unknown");
+
+    const std::string home = platform::ExeDir();
+    const std::string exeFolder = std::filesystem::path(exe).parent_path().string();
+    const std::string homeArgument = home == exeFolder ? std::string() : home;
+    if (!IsValidUtf8(exe) || !IsValidUtf8(homeArgument)) {
+        return fail("the program's path is not UTF-8 text");
+    }
+
+    const std::string folder = entry.substr(0, entry.rfind('/'));
+    if (!platform::MakeDirectories(folder)) return fail("cannot create folder " + folder);
+
+    std::string previous;
+    std::string readError;
+    if (ReadSmallFile(entry, &previous, &readError) == FileReadStatus::kUnreadable) {
+        return fail(readError);
+    }
+    std::string writeError;
+    if (!WriteWholeFile(entry, BuildAutoRunEntry(exe, homeArgument, previous), &writeError)) {
+        return fail(writeError);
+    }
+    return true;
+}
+
+}  // namespace support
