@@ -1,9 +1,16 @@
 #include "ConService/HttpServer.h"
 
+#include <arpa/inet.h>
 #include <civetweb.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "ConService/HttpFileSender.h"
 #include "ConService/HttpListing.h"
@@ -70,10 +77,36 @@ int OnRequest(mg_connection* conn, void* cbdata) {
 // printed; Start reports the failure through its result.
 int OnLogMessage(const mg_connection*, const char*) { return 1; }
 
+// civetweb's listening thread looks at its stop flag only between waits of
+// up to two seconds. A connection to the listening address wakes it, so
+// while mg_stop runs the address is knocked on until it returns.
+void StopWithKnocks(mg_context* context, const std::string& ip, int port) {
+    std::atomic<bool> stopped{false};
+    std::thread knocker([&] {
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<std::uint16_t>(port));
+        if (::inet_pton(AF_INET, ip.c_str(), &addr.sin_addr) != 1) return;
+        for (int i = 0; i < 200 && !stopped.load(); ++i) {
+            const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            if (fd >= 0) {
+                ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        }
+    });
+    mg_stop(context);
+    stopped = true;
+    knocker.join();
+}
+
 }  // namespace
 
 struct HttpServer::State {
     std::string fileRoot;
+    std::string ip;
+    int port = 0;
 };
 
 HttpServer::HttpServer() = default;
@@ -85,6 +118,8 @@ bool HttpServer::Start(const std::string& ip, int port, const std::string& fileR
     InitLibraryOnce();
     state_ = std::make_unique<State>();
     state_->fileRoot = fileRoot;
+    state_->ip = ip;
+    state_->port = port;
 
     const std::string listening = ip + ":" + std::to_string(port);
     // No document_root: civetweb serves nothing by itself, so its CGI, SSI,
@@ -120,7 +155,7 @@ bool HttpServer::Start(const std::string& ip, int port, const std::string& fileR
 
 void HttpServer::Stop() {
     if (context_) {
-        mg_stop(context_);
+        StopWithKnocks(context_, state_->ip, state_->port);
         context_ = nullptr;
     }
     state_.reset();
