@@ -1,0 +1,210 @@
+#include "platform/ChildProcess.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+// Owns the spawn attributes for the length of one Start.
+class SpawnSetup {
+public:
+    SpawnSetup() {
+        ok_ = ::posix_spawn_file_actions_init(&actions_) == 0;
+        ok_ = ::posix_spawnattr_init(&attr_) == 0 && ok_;
+    }
+    ~SpawnSetup() {
+        ::posix_spawn_file_actions_destroy(&actions_);
+        ::posix_spawnattr_destroy(&attr_);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    // stdout and stderr to `writeEnd`, stdin from /dev/null, nothing else
+    // open; default signal handling and an empty mask, whatever ours are.
+    int Prepare(int writeEnd) {
+        if (!ok_) return ENOMEM;
+        int rc = ::posix_spawn_file_actions_adddup2(&actions_, writeEnd, STDOUT_FILENO);
+        if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, writeEnd, STDERR_FILENO);
+        if (rc == 0) {
+            rc = ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY,
+                                                    0);
+        }
+        // Descriptors another thread opened without O_CLOEXEC are closed too.
+        if (rc == 0) rc = ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+        sigset_t none;
+        sigset_t all;
+        ::sigemptyset(&none);
+        ::sigfillset(&all);
+        if (rc == 0) rc = ::posix_spawnattr_setsigmask(&attr_, &none);
+        if (rc == 0) rc = ::posix_spawnattr_setsigdefault(&attr_, &all);
+        if (rc == 0) {
+            rc = ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+        }
+        return rc;
+    }
+
+    const posix_spawn_file_actions_t* actions() const { return &actions_; }
+    const posix_spawnattr_t* attr() const { return &attr_; }
+
+private:
+    bool ok_ = false;
+    posix_spawn_file_actions_t actions_{};
+    posix_spawnattr_t attr_{};
+};
+
+}  // namespace
+
+std::string ChildOutcome::Describe() const {
+    switch (kind) {
+        case Kind::NotStarted:
+            return "not started";
+        case Kind::Running:
+            return "running";
+        case Kind::CouldNotStart:
+            return std::string("could not start: ") + std::strerror(error);
+        case Kind::Crashed:
+            return "crashed " + std::to_string(signal) + (killed ? " (killed)" : "");
+        case Kind::Exited:
+            return "exited " + std::to_string(exitCode);
+    }
+    return {};
+}
+
+ChildProcess::~ChildProcess() {
+    Kill();
+    Wait();
+    CloseOutput();
+}
+
+bool ChildProcess::Start(const std::string& program, const std::vector<std::string>& args) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (outcome_.kind != ChildOutcome::Kind::NotStarted) return false;
+    auto fail = [this](int error) {
+        outcome_.kind = ChildOutcome::Kind::CouldNotStart;
+        outcome_.error = error;
+        return false;
+    };
+
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+
+    int pipeFds[2];
+    if (::pipe2(pipeFds, O_CLOEXEC) != 0) return fail(errno);
+    SpawnSetup setup;
+    int rc = setup.Prepare(pipeFds[1]);
+    pid_t pid = 0;
+    if (rc == 0) {
+        // glibc's posix_spawn reports a failed exec (missing program, no
+        // execute permission, bad format) as its result, so a child that
+        // never ran is told apart from one that ran and failed.
+        const bool searchPath = program.find('/') == std::string::npos;
+        rc = searchPath ? ::posix_spawnp(&pid, program.c_str(), setup.actions(), setup.attr(),
+                                         argv.data(), environ)
+                        : ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(),
+                                        argv.data(), environ);
+    }
+    // Only the child may hold the write end, so that its exit closes the pipe.
+    ::close(pipeFds[1]);
+    if (rc != 0) {
+        ::close(pipeFds[0]);
+        return fail(rc);
+    }
+    pid_ = pid;
+    output_ = pipeFds[0];
+    outcome_.kind = ChildOutcome::Kind::Running;
+    return true;
+}
+
+ChildProcess::ReadResult ChildProcess::Read(std::string& chunk, std::size_t maxBytes,
+                                            int timeoutMs) {
+    chunk.clear();
+    if (output_ < 0 || maxBytes == 0) return ReadResult::End;
+    if (timeoutMs >= 0) {
+        pollfd pfd{output_, POLLIN, 0};
+        int ready;
+        do {
+            ready = ::poll(&pfd, 1, timeoutMs);
+        } while (ready < 0 && errno == EINTR);
+        if (ready == 0) return ReadResult::Timeout;
+    }
+    chunk.resize(maxBytes);
+    ssize_t n;
+    do {
+        n = ::read(output_, chunk.data(), maxBytes);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        chunk.clear();
+        CloseOutput();
+        return ReadResult::End;
+    }
+    chunk.resize(static_cast<std::size_t>(n));
+    return ReadResult::Data;
+}
+
+void ChildProcess::Kill() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    // Until it is reaped the child's pid cannot be reused, so this signal
+    // reaches our child and nothing else.
+    if (outcome_.kind != ChildOutcome::Kind::Running) return;
+    ::kill(pid_, SIGKILL);
+    killed_ = true;
+}
+
+ChildOutcome ChildProcess::Wait() {
+    std::lock_guard<std::mutex> reaper(waitMutex_);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (outcome_.kind != ChildOutcome::Kind::Running) return outcome_;
+    }
+    // Wait without reaping, so that Kill stays safe while we block here.
+    siginfo_t info{};
+    int rc;
+    do {
+        rc = ::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT);
+    } while (rc != 0 && errno == EINTR);
+
+    std::lock_guard<std::mutex> lock(mutex_);
+    int status = 0;
+    pid_t reaped;
+    do {
+        reaped = ::waitpid(pid_, &status, 0);
+    } while (reaped < 0 && errno == EINTR);
+    outcome_.killed = killed_;
+    if (reaped != pid_) {
+        // Reaped behind our back (SIGCHLD set to SIG_IGN): the status is lost.
+        outcome_.kind = ChildOutcome::Kind::Exited;
+        outcome_.exitCode = -1;
+    } else if (WIFSIGNALED(status)) {
+        outcome_.kind = ChildOutcome::Kind::Crashed;
+        outcome_.signal = WTERMSIG(status);
+    } else {
+        outcome_.kind = ChildOutcome::Kind::Exited;
+        outcome_.exitCode = WEXITSTATUS(status);
+    }
+    return outcome_;
+}
+
+ChildOutcome ChildProcess::outcome() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return outcome_;
+}
+
+void ChildProcess::CloseOutput() {
+    if (output_ >= 0) ::close(output_);
+    output_ = -1;
+}
+
+}  // namespace platform
