@@ -10,9 +10,11 @@ class QObject;
 
 namespace app {
 
-// What the main window owns apart from its child windows: the LAN service
-// and its file-status listener. Built in start-up order; destroyed in the
-// shutdown order (service stopped, descriptors rewritten, then the listener).
+// What the main window owns apart from its child windows, and the start-up
+// and shutdown sequences that go with it: settings, working folders, logs,
+// the LAN service with its file-status listener and the published catalogue.
+// The destructor shuts down in order: log writer, service (which rewrites the
+// descriptor files), listener, then the keep-awake state is reset.
 class AppCore {
 public:
     explicit AppCore(QObject* mainWindow);
@@ -20,25 +22,22 @@ public:
     AppCore(const AppCore&) = delete;
     AppCore& operator=(const AppCore&) = delete;
 
-    // file_root and file_root/image under the program's folder.
-    static void CreateWorkingFolders();
-
-    // Starts the service on `ip`, or on the first adapter address when `ip`
-    // is empty. Returns the address used ("" when there is none) and whether
-    // the service's threads were launched.
-    struct StartResult {
-        std::string address;
+    struct StartReport {
+        std::string address;  // "" when the machine has no IPv4 address
         bool started = false;
+        int descriptorsLoaded = 0;
     };
-    StartResult StartService(const std::string& ip);
-
-    // Loads every descriptor file of file_root into the catalogue, in
-    // directory order. Returns how many records were loaded.
-    int LoadCatalogue();
+    // The whole start-up sequence. `ip` chooses the service's address; empty
+    // means the first adapter address.
+    StartReport Start(const std::string& ip);
 
     conservice::Service& service() { return *service_; }
 
 private:
+    static void CreateWorkingFolders();
+    StartReport StartService(const std::string& ip);
+    int LoadCatalogue();
+
     FileStatusManager fileStatus_;
     std::unique_ptr<conservice::Service> service_;
 };

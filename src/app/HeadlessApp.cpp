@@ -47,39 +47,34 @@ const char* AddResultText(int result) {
 HeadlessApp::HeadlessApp(const CommandLine& options) : options_(options) {}
 
 HeadlessApp::~HeadlessApp() {
-    // Service threads end and the descriptor files are rewritten here.
+    // The shutdown sequence: log writer, service threads, descriptor files.
     core_.reset();
     Print("stopped");
 }
 
 bool HeadlessApp::Start() {
     WatchSignals();
-    AppCore::CreateWorkingFolders();
     core_ = std::make_unique<AppCore>(this);
-
-    const auto started = core_->StartService(options_.ip);
+    const AppCore::StartReport started = core_->Start(options_.ip);
+    auto& service = core_->service();
     if (started.address.empty()) {
         Print("no IPv4 address found; the LAN service is not started");
     } else {
         Print(std::string(started.started ? "开启服务成功" : "开启服务失败") + " " +
               started.address);
-        // The threads report whether their sockets opened through the flags.
-        auto& service = core_->service();
-        for (int i = 0; i < 20 && started.started &&
-                        service.Flags() != (conservice::Service::FLAG_UDP_RUNNING |
-                                            conservice::Service::FLAG_HTTP_RUNNING);
-             ++i)
+        // The threads report through the flags whether their sockets opened.
+        constexpr auto kBoth =
+            conservice::Service::FLAG_UDP_RUNNING | conservice::Service::FLAG_HTTP_RUNNING;
+        for (int i = 0; i < 20 && started.started && service.Flags() != kBoth; ++i)
             QThread::msleep(50);
         const auto flags = service.Flags();
         Print("address " + started.address + " tcp 11718 " +
               ((flags & conservice::Service::FLAG_UDP_RUNNING) ? "up" : "down") + ", http 11717 " +
               ((flags & conservice::Service::FLAG_HTTP_RUNNING) ? "up" : "down"));
     }
-
-    const int loaded = core_->LoadCatalogue();
-    Print("catalogue: " + std::to_string(loaded) + " descriptor(s) loaded, list 1: " +
-          std::to_string(core_->service().FileCount(1)) + ", list 2: " +
-          std::to_string(core_->service().FileCount(2)));
+    Print("catalogue: " + std::to_string(started.descriptorsLoaded) +
+          " descriptor(s) loaded, list 1: " + std::to_string(service.FileCount(1)) +
+          ", list 2: " + std::to_string(service.FileCount(2)));
     for (const std::string& file : options_.add) Publish(file);
     return true;
 }

@@ -10,6 +10,7 @@
 #include "app/CommandLine.h"
 #include "app/HeadlessApp.h"
 #include "platform/ExeDir.h"
+#include "platform/SingleInstance.h"
 
 namespace {
 
@@ -32,6 +33,13 @@ int main(int argc, char** argv) {
     }
     if (!options->home.empty())
         platform::SetExeDir(std::filesystem::absolute(options->home).lexically_normal().string());
+
+    // A second copy leaves at once, without a word, and the first runs on.
+    std::string instanceProblem;
+    if (platform::AcquireSingleInstance(&instanceProblem) == platform::InstanceCheck::AlreadyRunning)
+        return 0;
+    if (!instanceProblem.empty())
+        std::fprintf(stderr, "ZorvikVRClient: %s\n", instanceProblem.c_str());
 
     QCoreApplication application(argc, argv);
     UseUtf8CharacterType();

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -85,6 +86,9 @@ private:
 
 TEST(HeadlessProgramTest, PublishesServesAndRemembersFiles) {
     testutil::TempDir home;
+    // The program's single-instance lock lives here, apart from any copy the
+    // user runs.
+    ::setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
     const std::string clip = home / "clip one.mp4";
     ASSERT_TRUE(testutil::MakeClip(clip, 2, 160, 120, true));
     std::string digest;
@@ -100,13 +104,29 @@ TEST(HeadlessProgramTest, PublishesServesAndRemembersFiles) {
         EXPECT_NE(program.output.find("address 127.0.0.1 tcp 11718 up, http 11717 up"),
                   std::string::npos) << program.output;
 
+        // A second copy leaves at once with status 0; the first goes on.
         std::string out;
+        EXPECT_EQ(testutil::RunCommand(ProgramPath() + " --headless --ip 127.0.0.1 --home " +
+                                           home.path(), &out), 0);
+        EXPECT_EQ(out, "");
+
         ASSERT_EQ(testutil::RunCommand("curl -sf -o " + home / "copy.mp4" +
                                            " http://127.0.0.1:11717/" + digest, &out), 0) << out;
         EXPECT_EQ(testutil::ReadFile(home / "copy.mp4"), testutil::ReadFile(clip));
         EXPECT_EQ(program.Stop(SIGTERM), 0) << program.output;
     }
     EXPECT_TRUE(testutil::FileExists(home / ("file_root/" + digest)));
+    EXPECT_TRUE(testutil::FileExists(home / "config.ini"));
+
+    // The day's log holds the service line in GBK between the writer's own
+    // start and exit lines.
+    char day[16];
+    const std::time_t now = std::time(nullptr);
+    std::strftime(day, sizeof day, "%Y-%m-%d", std::localtime(&now));
+    const std::string log = testutil::ReadFile(home / ("PLog/" + std::string(day) + ".log"));
+    const std::string started = "(ZorvikVRClientDlg):\xBF\xAA\xC6\xF4\xB7\xFE\xCE\xF1\xB3\xC9\xB9\xA6\r\n";
+    EXPECT_NE(log.find(started), std::string::npos) << log;
+    EXPECT_NE(log.find("(LogRecorder):NetLogMgrThread exit"), std::string::npos) << log;
 
     // A second run takes the catalogue back from file_root.
     Program again({"--headless", "--ip", "127.0.0.1", "--home", home.path()});
