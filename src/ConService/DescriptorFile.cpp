@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <random>
 
 #include "ConService/WireFormat.h"
 
@@ -28,18 +27,6 @@ std::optional<std::string_view> ReadField(std::string_view bytes, std::size_t& p
     return field;
 }
 
-bool WriteAll(int fd, std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 }  // namespace
 
@@ -103,22 +90,5 @@ std::optional<std::string> ReadDescriptorBytes(const std::string& nativePath) {
     return bytes;
 }
 
-bool WriteFileAtomically(const std::string& nativePath, std::string_view bytes) {
-    thread_local std::mt19937_64 rng{std::random_device{}()};
-    // A hidden name beside the target: same file system, skipped by listings.
-    const std::size_t slash = nativePath.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : nativePath.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? nativePath : nativePath.substr(slash + 1);
-    const std::string temp = dir + "." + base + ".tmp" + std::to_string(rng() % 1000000000ULL);
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    const bool written = WriteAll(fd, bytes);
-    const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temp.c_str(), nativePath.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
 
 }  // namespace conservice

@@ -36,8 +36,5 @@ std::optional<DescriptorRecord> ParseDescriptor(std::string_view bytes);
 // be opened or is not a regular file.
 std::optional<std::string> ReadDescriptorBytes(const std::string& nativePath);
 
-// Writes the bytes to a temporary file beside `nativePath` and renames it
-// over the old file, so a reader never sees half a descriptor.
-bool WriteFileAtomically(const std::string& nativePath, std::string_view bytes);
 
 }  // namespace conservice

@@ -50,9 +50,9 @@ void Service::SaveRecord(PublishedFile& record) const {
         EncodeDescriptor({record.type, record.fileFlag, record.thumbFlag, record.name,
                           record.digest, record.path});
     const std::string target = fileRoot_ + "/" + record.digest;
-    if (WriteFileAtomically(target, bytes)) return;
+    if (platform::WriteFileAtomically(target, bytes)) return;
     // file_root may have been removed while the program ran.
-    if (!platform::MakeDirectories(fileRoot_) || !WriteFileAtomically(target, bytes))
+    if (!platform::MakeDirectories(fileRoot_) || !platform::WriteFileAtomically(target, bytes))
         Trace("cannot write descriptor %s\n", target.c_str());
 }
 

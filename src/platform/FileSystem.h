@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -10,5 +11,16 @@ bool MakeDirectories(const std::string& path);
 
 // True when stat() of the native path succeeds.
 bool PathExists(const std::string& path);
+
+// Writes all bytes, retrying after interruptions; false on the first error.
+bool WriteAll(int fd, std::string_view bytes);
+
+// Replaces the file's contents at once: the bytes go to a hidden temporary
+// file in the same folder, are flushed to disk and renamed over the old file,
+// so a crash or a concurrent reader never sees half a file. A symbolic link
+// is followed (the link stays) and the old file's permission bits are kept.
+// On failure the old file is untouched and `error` says what went wrong.
+bool WriteFileAtomically(const std::string& path, std::string_view bytes,
+                         std::string* error = nullptr);
 
 }  // namespace platform

@@ -152,7 +152,7 @@ bool RegisterAutoRun(std::string* error) {
         return fail(readError);
     }
     std::string writeError;
-    if (!WriteWholeFile(entry, BuildAutoRunEntry(exe, homeArgument, previous), &writeError)) {
+    if (!platform::WriteFileAtomically(entry, BuildAutoRunEntry(exe, homeArgument, previous), &writeError)) {
         return fail(writeError);
     }
     return true;

@@ -1,5 +1,7 @@
 #include "support/IniFile.h"
 
+#include "platform/FileSystem.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +11,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <random>
 
 namespace support {
 namespace {
@@ -272,64 +273,8 @@ FileReadStatus ReadIniFile(const std::string& path, IniFile* ini, std::string* e
 }
 
 bool WriteIniFile(const std::string& path, const IniFile& ini, std::string* error) {
-    return WriteWholeFile(path, ini.Serialize(), error);
+    return platform::WriteFileAtomically(path, ini.Serialize(), error);
 }
 
-bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error) {
-    auto fail = [&](const std::string& text) {
-        if (error) *error = text;
-        return false;
-    };
-
-    // Replace the file a link points to, not the link.
-    std::string target = path;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
-    bool keepMode = false;
-    if (::stat(target.c_str(), &st) == 0) {
-        if (S_ISDIR(st.st_mode)) return fail(target + " is a folder, not a file");
-        keepMode = true;
-    }
-
-    // A hidden name beside the target: same file system, skipped by listings.
-    thread_local std::mt19937_64 rng{std::random_device{}()};
-    const std::size_t slash = target.rfind('/');
-    const std::string dir =
-        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
-        temp = dir + "." + base + ".tmp" + std::to_string(rng() % 1000000000ULL);
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return fail(ErrnoText("cannot write", path, errno));
-
-    int err = 0;
-    if (keepMode && ::fchmod(fd, st.st_mode & 07777) != 0) err = errno;
-    for (std::size_t done = 0; err == 0 && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            err = errno;
-        } else {
-            done += static_cast<std::size_t>(n);
-        }
-    }
-    if (err == 0 && ::fsync(fd) != 0) err = errno;
-    if (::close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) {
-        ::unlink(temp.c_str());
-        return fail(ErrnoText("cannot write", path, err));
-    }
-    return true;
-}
 
 }  // namespace support

@@ -88,14 +88,8 @@ FileReadStatus ReadSmallFile(const std::string& path, std::string* bytes, std::s
 // ReadSmallFile, then IniFile::Parse.
 FileReadStatus ReadIniFile(const std::string& path, IniFile* ini, std::string* error);
 
-// Writes the whole document with WriteWholeFile.
+// Writes the whole document with platform::WriteFileAtomically.
 bool WriteIniFile(const std::string& path, const IniFile& ini, std::string* error);
 
-// Replaces the file's contents at once: the bytes go to a temporary file in
-// the same folder, which is flushed to disk and renamed over the old one, so
-// a crash or a concurrent reader never sees half a file. A symbolic link is
-// followed (the link stays) and the old file's permission bits are kept.
-// On failure the old file is untouched and `error` says what went wrong.
-bool WriteWholeFile(const std::string& path, std::string_view bytes, std::string* error);
 
 }  // namespace support

@@ -44,18 +44,6 @@ std::string WithCrLf(const std::string& text) {
     return out;
 }
 
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 bool EndsWithLogIgnoringCase(const std::string& name) {
     if (name.size() < 4) return false;
@@ -194,7 +182,7 @@ bool DailyLogFile::WriteLine(std::string_view text, std::time_t when) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     // One append of the whole line: lines from two writers never interleave.
-    const bool written = WriteAll(fd, bytes);
+    const bool written = platform::WriteAll(fd, bytes);
     ::close(fd);
     return written;
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "common/TestUtil.h"
+#include "platform/FileSystem.h"
 #include "support/IniFile.h"
 
 namespace support {
@@ -189,9 +190,9 @@ TEST(IniFileTest, WriteWholeFileReplacesAtOnce) {
     std::string error;
 
     // New file, then a replacement that keeps the old file's permissions.
-    ASSERT_TRUE(WriteWholeFile(dir / "a.ini", "one", &error)) << error;
+    ASSERT_TRUE(platform::WriteFileAtomically(dir / "a.ini", "one", &error)) << error;
     ASSERT_EQ(::chmod((dir / "a.ini").c_str(), 0600), 0);
-    ASSERT_TRUE(WriteWholeFile(dir / "a.ini", "two", &error)) << error;
+    ASSERT_TRUE(platform::WriteFileAtomically(dir / "a.ini", "two", &error)) << error;
     EXPECT_EQ(testutil::ReadFile(dir / "a.ini"), "two");
     struct stat st {};
     ASSERT_EQ(::stat((dir / "a.ini").c_str(), &st), 0);
@@ -199,16 +200,16 @@ TEST(IniFileTest, WriteWholeFileReplacesAtOnce) {
 
     // Through a link: the target changes, the link stays.
     ASSERT_EQ(::symlink("a.ini", (dir / "link.ini").c_str()), 0);
-    ASSERT_TRUE(WriteWholeFile(dir / "link.ini", "three", &error)) << error;
+    ASSERT_TRUE(platform::WriteFileAtomically(dir / "link.ini", "three", &error)) << error;
     EXPECT_EQ(testutil::ReadFile(dir / "a.ini"), "three");
     ASSERT_EQ(::lstat((dir / "link.ini").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
 
     // Failures leave everything as it was and say where.
     ASSERT_EQ(::mkdir((dir / "folder.ini").c_str(), 0755), 0);
-    EXPECT_FALSE(WriteWholeFile(dir / "folder.ini", "x", &error));
+    EXPECT_FALSE(platform::WriteFileAtomically(dir / "folder.ini", "x", &error));
     EXPECT_NE(error.find(dir / "folder.ini"), std::string::npos) << error;
-    EXPECT_FALSE(WriteWholeFile(dir / "no/such/folder/a.ini", "x", &error));
+    EXPECT_FALSE(platform::WriteFileAtomically(dir / "no/such/folder/a.ini", "x", &error));
     EXPECT_NE(error.find("no/such/folder/a.ini"), std::string::npos) << error;
 
     // No temporary file is left behind.
