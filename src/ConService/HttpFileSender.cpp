@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 
 #include "ConService/HttpConditional.h"
@@ -33,29 +34,40 @@ Validators ValidatorsOf(const struct stat& info) {
     // Inode, size and the modification time to the nanosecond: a file
     // replaced by another of the same size within one second still gets a
     // new tag.
-    char tag[96];
-    std::snprintf(tag, sizeof tag, "\"%" PRIx64 "-%" PRIx64 "-%" PRIx64 "%09ld\"",
+    const auto mtimeNs = static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000000000u +
+                         static_cast<std::uint64_t>(info.st_mtim.tv_nsec);
+    char tag[80];
+    std::snprintf(tag, sizeof tag, "\"%" PRIx64 "-%" PRIx64 "-%" PRIx64 "\"",
                   static_cast<std::uint64_t>(info.st_ino), static_cast<std::uint64_t>(info.st_size),
-                  static_cast<std::uint64_t>(info.st_mtim.tv_sec),
-                  static_cast<long>(info.st_mtim.tv_nsec));
+                  mtimeNs);
     return {tag, static_cast<std::int64_t>(info.st_mtim.tv_sec)};
 }
 
-// Sends bytes [first, first + length) of the file. False when the client went
-// away or the file shrank under us.
-bool SendBytes(mg_connection* conn, int fd, std::uint64_t first, std::uint64_t length) {
-    const std::size_t size = static_cast<std::size_t>(std::min<std::uint64_t>(length, kChunk));
-    const std::unique_ptr<char[]> buffer(new char[size]);
+// Sends the response head followed by bytes [first, first + length) of the
+// file. The head shares the first write with the start of the body, so a
+// thumbnail goes out in one piece. False when the client went away or the
+// file shrank under us.
+bool SendWithBody(mg_connection* conn, const std::string& head, int fd, std::uint64_t first,
+                  std::uint64_t length) {
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(length, kChunk));
+    const std::unique_ptr<char[]> buffer(new char[head.size() + room]);
+    std::memcpy(buffer.get(), head.data(), head.size());
+    std::size_t filled = head.size();
     std::uint64_t offset = first;
     std::uint64_t left = length;
     while (left > 0) {
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, size));
-        const ssize_t n = ::pread(fd, buffer.get(), want, static_cast<off_t>(offset));
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(left, room));
+        const ssize_t n = ::pread(fd, buffer.get() + filled, want, static_cast<off_t>(offset));
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        if (mg_write(conn, buffer.get(), static_cast<std::size_t>(n)) != n) return false;
+        if (n <= 0) {
+            if (filled > 0) mg_write(conn, buffer.get(), filled);
+            return false;
+        }
+        filled += static_cast<std::size_t>(n);
+        if (mg_write(conn, buffer.get(), filled) != static_cast<int>(filled)) return false;
         offset += static_cast<std::uint64_t>(n);
         left -= static_cast<std::uint64_t>(n);
+        filled = 0;
     }
     return true;
 }
@@ -76,7 +88,8 @@ int SendFile(mg_connection* conn, const Target& target, bool headOnly) {
     pre.ifModifiedSince = Header(conn, "If-Modified-Since");
     pre.ifRange = Header(conn, "If-Range");
     if (IsNotModified(pre, validators)) {
-        SendHead(conn, 304, headers, std::nullopt);
+        const std::string head = ResponseHead(conn, 304, headers, std::nullopt);
+        mg_write(conn, head.data(), head.size());
         return 304;
     }
 
@@ -100,8 +113,12 @@ int SendFile(mg_connection* conn, const Target& target, bool headOnly) {
     }
     const std::uint64_t length = size == 0 ? 0 : bytes.Length();
     headers.insert(headers.begin(), {"Content-Type", MimeTypeFor(target.fileName)});
-    if (!SendHead(conn, status, headers, length) || headOnly || length == 0) return status;
-    if (!SendBytes(conn, target.handle.get(), bytes.first, length)) {
+    const std::string head = ResponseHead(conn, status, headers, length);
+    if (headOnly || length == 0) {
+        mg_write(conn, head.data(), head.size());
+        return status;
+    }
+    if (!SendWithBody(conn, head, target.handle.get(), bytes.first, length)) {
         // The promised length was not delivered: the connection cannot carry
         // another response.
         mg_disable_connection_keep_alive(conn);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,14 +13,20 @@ namespace conservice::http {
 
 using HeaderList = std::vector<std::pair<const char*, std::string>>;
 
-// Starts a response with the status and header fields, and Content-Length
-// when `contentLength` is given (a 304 carries none). Returns false when the
-// connection is gone.
-bool SendHead(mg_connection* conn, int status, const HeaderList& headers,
-              std::optional<unsigned long long> contentLength);
+// The status line and header block of a response, ending in the empty line.
+// Date, Content-Length (when given; a 304 carries none) and Connection are
+// added here. The block is written by the caller together with the start of
+// the body: civetweb's own header functions send the block by itself (an
+// extra packet per response) and format Date with the non-reentrant gmtime.
+//
+// Whether the connection stays open follows the request (HTTP/1.1 unless
+// "Connection: close", HTTP/1.0 only with "Connection: keep-alive"); when it
+// does not, civetweb is told to close it after this response.
+std::string ResponseHead(mg_connection* conn, int status, const HeaderList& headers,
+                         std::optional<std::uint64_t> contentLength);
 
-// A complete short answer with a plain-text (or given) body; for HEAD the
-// same header fields without the body. Returns `status` for civetweb's log.
+// A complete short answer with a small body; for HEAD the same header
+// fields without the body. Returns `status` for civetweb's log.
 int SendSmall(mg_connection* conn, int status, bool headOnly, std::string_view body,
               const HeaderList& headers = {},
               const char* contentType = "text/plain; charset=utf-8");

@@ -399,7 +399,21 @@ TEST_F(HttpServerTest, KeepAliveCarriesSeveralRequests) {
     EXPECT_EQ(first->body.size(), 10u);
     EXPECT_EQ(second->status, 200);
     EXPECT_EQ(third->body, Pattern(3000));
-    EXPECT_NE(third->Header("connection"), "close");
+    EXPECT_EQ(third->Header("connection"), "keep-alive");
+
+    // The client's wish to close is honoured, and HTTP/1.0 closes by default.
+    ASSERT_TRUE(connection.Send(Request("GET", "/" + digest, "Connection: close\r\n")));
+    const auto last = connection.Read();
+    ASSERT_TRUE(last.has_value());
+    EXPECT_EQ(last->Header("connection"), "close");
+    EXPECT_TRUE(connection.PeerClosed());
+
+    Connection old(kPort);
+    ASSERT_TRUE(old.Send("GET /" + digest + " HTTP/1.0\r\n\r\n"));
+    const auto oldResponse = old.Read();
+    ASSERT_TRUE(oldResponse.has_value());
+    EXPECT_EQ(oldResponse->body, Pattern(3000));
+    EXPECT_TRUE(old.PeerClosed());
 }
 
 TEST_F(HttpServerTest, StartFailsWhenThePortIsTaken) {
