@@ -11,6 +11,7 @@
 
 #include "ConService/DescriptorFile.h"
 #include "ConService/HttpServer.h"
+#include "platform/FileSystem.h"
 #include "support/Digest.h"
 
 int main(int argc, char** argv) {
@@ -28,8 +29,8 @@ int main(int argc, char** argv) {
     record.name = video.substr(video.rfind('/') + 1);
     record.digest = support::Md5Hex(video);
     record.path = video;
-    if (!conservice::WriteFileAtomically(root + "/" + record.digest,
-                                         conservice::EncodeDescriptor(record))) {
+    if (!platform::WriteFileAtomically(root + "/" + record.digest,
+                                       conservice::EncodeDescriptor(record))) {
         std::fprintf(stderr, "cannot write the descriptor in %s\n", root.c_str());
         return 1;
     }

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <string_view>
+
+#include "common/TestUtil.h"
+
+namespace testutil {
+
+// Starts reply_server.py on 127.0.0.1 with four listeners and certificates
+// made for the occasion with the openssl command line: a valid one for
+// 127.0.0.1, a valid one naming another host, an expired one for 127.0.0.1,
+// and plain HTTP. ZORVIK_CA_FILE is pointed at the three certificates while
+// the server lives. The server process is ended by its pid on destruction.
+class ReplyServer {
+public:
+    ReplyServer();
+    ~ReplyServer();
+    ReplyServer(const ReplyServer&) = delete;
+    ReplyServer& operator=(const ReplyServer&) = delete;
+
+    bool Running() const { return pid_ > 0 && httpsPort_ > 0; }
+
+    std::string HttpsUrl(std::string_view path) const;      // valid certificate
+    std::string OtherHostUrl(std::string_view path) const;  // names another host
+    std::string ExpiredUrl(std::string_view path) const;    // expired certificate
+    std::string HttpUrl(std::string_view path) const;       // plain HTTP
+
+    // The PEM file of one certificate: "good", "other" or "expired".
+    std::string CertFile(std::string_view name) const;
+
+    // The answer for `path` ("case/sign"), with an optional HTTP status.
+    void SetReply(std::string_view path, std::string_view body, int status = 200);
+    // The raw request last received for `path`, "" when none.
+    std::string LastRequest(std::string_view path) const;
+
+private:
+    TempDir dir_;
+    pid_t pid_ = -1;
+    int httpsPort_ = 0;
+    int otherPort_ = 0;
+    int expiredPort_ = 0;
+    int httpPort_ = 0;
+};
+
+// A TCP port on 127.0.0.1 that nothing listens on (bound, then released).
+int UnusedPort();
+
+}  // namespace testutil
