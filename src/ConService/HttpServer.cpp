@@ -115,6 +115,13 @@ HttpServer::~HttpServer() { Stop(); }
 
 bool HttpServer::Start(const std::string& ip, int port, const std::string& fileRoot) {
     Stop();
+    // One IPv4 address, never all interfaces: civetweb would read "" or
+    // "0.0.0.0" as "listen everywhere".
+    in_addr address{};
+    if (::inet_pton(AF_INET, ip.c_str(), &address) != 1 || address.s_addr == htonl(INADDR_ANY) ||
+        port <= 0 || port > 65535) {
+        return false;
+    }
     InitLibraryOnce();
     state_ = std::make_unique<State>();
     state_->fileRoot = fileRoot;

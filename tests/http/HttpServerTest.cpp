@@ -420,7 +420,9 @@ TEST_F(HttpServerTest, StartFailsWhenThePortIsTaken) {
     HttpServer second;
     EXPECT_FALSE(second.Start("127.0.0.1", kPort, root_));
     EXPECT_FALSE(second.Running());
-    EXPECT_FALSE(second.Start("256.1.1.1", kPort + 1, root_));
+    for (const char* ip : {"256.1.1.1", "", "0.0.0.0", "localhost", "127.0.0.1:80"}) {
+        EXPECT_FALSE(second.Start(ip, kPort + 1, root_)) << ip;
+    }
     server_->Stop();
     server_->Stop();
     EXPECT_FALSE(server_->Running());
