@@ -116,6 +116,18 @@ TEST_F(HttpClientTest, WithoutTheTestCertificateTheServerIsNotTrusted) {
     EXPECT_EQ(http::kPostFailed, result);
 }
 
+TEST_F(HttpClientTest, ReusesOneConnectionAcrossCalls) {
+    server_->SetReply("reuse/a", "first");
+    server_->SetReply("reuse/b", "second");
+    CHttpClient client;
+    std::string reply;
+    ASSERT_EQ(http::kPostOk, client.Post(server_->HttpsUrl("reuse/a"), "x=1", reply));
+    ASSERT_EQ(http::kPostOk, client.Post(server_->HttpsUrl("reuse/b"), "x=2", reply));
+    EXPECT_EQ("second", reply);
+    EXPECT_FALSE(server_->LastPeerPort("reuse/a").empty());
+    EXPECT_EQ(server_->LastPeerPort("reuse/a"), server_->LastPeerPort("reuse/b"));
+}
+
 TEST_F(HttpClientTest, ReplyChunkStopsAtNul) {
     server_->SetReply("nul/reply", std::string("abc\0def", 7));
     CHttpClient client;

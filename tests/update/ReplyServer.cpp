@@ -160,6 +160,11 @@ std::string ReplyServer::LastRequest(std::string_view path) const {
     return FileExists(file) ? ReadFile(file) : std::string();
 }
 
+std::string ReplyServer::LastPeerPort(std::string_view path) const {
+    const std::string file = dir_ / "root" + "/" + std::string(path) + ".peer";
+    return FileExists(file) ? ReadFile(file) : std::string();
+}
+
 int UnusedPort() {
     const int fd = socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};

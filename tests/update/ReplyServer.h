@@ -35,6 +35,8 @@ public:
     void SetReply(std::string_view path, std::string_view body, int status = 200);
     // The raw request last received for `path`, "" when none.
     std::string LastRequest(std::string_view path) const;
+    // The client port of the last request for `path`, "" when none.
+    std::string LastPeerPort(std::string_view path) const;
 
 private:
     TempDir dir_;

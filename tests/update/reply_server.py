@@ -6,7 +6,8 @@ usage: reply_server.py ROOT LISTENER...
 Listens on 127.0.0.1 only, on ports chosen by the system, and prints them on
 one line in the order given. For every request to PATH it answers with the
 bytes of ROOT/PATH (status from ROOT/PATH.status, 200 by default; 404 when
-the file is missing) and stores the raw request in ROOT/PATH.request.
+the file is missing) and stores the raw request in ROOT/PATH.request and the
+client's port in ROOT/PATH.peer.
 Special last path segments:
   hang      reads the request and never answers
   truncate  promises 20000 bytes, sends 5000 and closes the connection
@@ -38,6 +39,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             with open(name + ".request", "wb") as f:
                 head = "".join("%s: %s\r\n" % item for item in self.headers.items())
                 f.write(self.raw_requestline + head.encode("latin-1") + b"\r\n" + body)
+            with open(name + ".peer", "w") as f:
+                f.write(str(self.client_address[1]))
         last = self.path.rstrip("/").rsplit("/", 1)[-1]
         if last == "hang":
             while True:
