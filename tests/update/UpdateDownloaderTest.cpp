@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "update/ReplyServer.h"
@@ -116,6 +119,20 @@ TEST_F(UpdateDownloaderTest, PlainHttpAndEmptyFiles) {
     EXPECT_TRUE(testutil::FileExists(dir_ / "b.exe"));
     EXPECT_EQ("", testutil::ReadFile(dir_ / "b.exe"));
     EXPECT_EQ(std::vector<int>{100}, progress);
+}
+
+TEST_F(UpdateDownloaderTest, AbortEndsAStalledDownload) {
+    UpdateDownloader downloader;
+    std::atomic<int> finished{-1};
+    ASSERT_TRUE(downloader.Start(server_->HttpsUrl("abort/hang"), "1.0.27", dir_ / "d/", {},
+                                 [&](int result, const std::string&) { finished = result; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = std::chrono::steady_clock::now();
+    downloader.Abort();
+    downloader.Join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+    EXPECT_EQ(update::kDownloadFailed, finished.load());
+    EXPECT_EQ(update::kDownloadFailed, downloader.DownloadResult());
 }
 
 }  // namespace
