@@ -94,10 +94,10 @@ class Server(http.server.ThreadingHTTPServer):
 def main():
     Handler.root = sys.argv[1]
     servers = []
-    for spec in sys.argv[2:]:
+    for listener in sys.argv[2:]:
         context = None
-        if spec != "-":
-            cert, key = spec.split(":", 1)
+        if listener != "-":
+            cert, key = listener.split(":", 1)
             context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
             context.load_cert_chain(cert, key)
         servers.append(Server(context))
