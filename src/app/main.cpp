@@ -6,11 +6,15 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 
 #include "app/CommandLine.h"
 #include "app/HeadlessApp.h"
 #include "platform/ExeDir.h"
 #include "platform/SingleInstance.h"
+#include "support/AppSettings.h"
+#include "support/LogRecorder.h"
+#include "update/CheckUpdateFlow.h"
 
 namespace {
 
@@ -20,6 +24,21 @@ void UseUtf8CharacterType() {
     std::setlocale(LC_ALL, "");
     const char* codeset = nl_langinfo(CODESET);
     if (!codeset || std::strcmp(codeset, "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+}
+
+// --check-update: asks the update service, downloads an offered installer
+// and exits; the LAN service is not started and the installer never runs.
+int RunCheckUpdateMode() {
+    for (const std::string& problem : support::LoadSettings())
+        std::fprintf(stderr, "ZorvikVRClient: %s\n", problem.c_str());
+    std::string folderProblem;
+    if (!support::ResolveOutputFolders(&folderProblem))
+        std::fprintf(stderr, "ZorvikVRClient: %s\n", folderProblem.c_str());
+    support::StartLogThread();
+    const int status = update::RunCheckUpdate(std::cout, support::GetDownloadDir());
+    std::cout.flush();
+    support::StopLogThread();
+    return status;
 }
 
 }  // namespace
@@ -33,6 +52,11 @@ int main(int argc, char** argv) {
     }
     if (!options->home.empty())
         platform::SetExeDir(std::filesystem::absolute(options->home).lexically_normal().string());
+
+    if (options->checkUpdate) {
+        UseUtf8CharacterType();
+        return RunCheckUpdateMode();
+    }
 
     // A second copy leaves at once, without a word, and the first runs on.
     std::string instanceProblem;

@@ -135,6 +135,17 @@ TEST(HeadlessProgramTest, PublishesServesAndRemembersFiles) {
     EXPECT_EQ(again.Stop(SIGINT), 0);
 }
 
+TEST(HeadlessProgramTest, CheckUpdateAsksAndLeavesWithoutTheService) {
+    testutil::TempDir home;
+    std::string out;
+    // Port 1 refuses: the check ends as "no update", and nothing else starts.
+    EXPECT_EQ(testutil::RunCommand("ZORVIK_SERVICE_URL=https://127.0.0.1:1 " + ProgramPath() +
+                                       " --check-update --home " + home.path(), &out), 0);
+    EXPECT_EQ(out, "已是最新版\n");
+    EXPECT_FALSE(testutil::FileExists(home / "file_root"));
+    EXPECT_TRUE(testutil::FileExists(home / "config.ini"));
+}
+
 TEST(HeadlessProgramTest, BadOptionsAreRefused) {
     std::string out;
     EXPECT_EQ(testutil::RunCommand(ProgramPath() + " --headless --bogus", &out), 2);
