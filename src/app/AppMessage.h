@@ -31,6 +31,10 @@ public:
     QString wText;
     QString lText;
 
+    // The answer of a message that is sent (QCoreApplication::sendEvent)
+    // rather than posted, such as WM_DELETE_TASK's "1 = removed".
+    qint64 result = 0;
+
     void setPayload(std::unique_ptr<MessagePayload> payload) { payload_ = std::move(payload); }
     template <class T>
     const T* payload() const {
