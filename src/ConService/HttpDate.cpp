@@ -134,6 +134,13 @@ std::optional<std::int64_t> ParseHttpDate(std::string_view text) {
     r.DayName();
     unsigned day = 0, month = 0, h = 0, mi = 0, s = 0;
     std::int64_t year = 0;
+    auto readTime = [&] {  // 08:49:37
+        h = r.Number(2, 2);
+        r.Literal(":");
+        mi = r.Number(2, 2);
+        r.Literal(":");
+        s = r.Number(2, 2);
+    };
     if (r.Peek() == ',') {
         r.Literal(",");
         r.Spaces();
@@ -151,11 +158,7 @@ std::optional<std::int64_t> ParseHttpDate(std::string_view text) {
             year = r.Number(4, 4);
         }
         r.Spaces();
-        h = r.Number(2, 2);
-        r.Literal(":");
-        mi = r.Number(2, 2);
-        r.Literal(":");
-        s = r.Number(2, 2);
+        readTime();
         r.Spaces();
         r.Literal("GMT");
     } else {  // asctime: Nov  6 08:49:37 1994
@@ -164,11 +167,7 @@ std::optional<std::int64_t> ParseHttpDate(std::string_view text) {
         r.Spaces();
         day = r.Number(1, 2);
         r.Spaces();
-        h = r.Number(2, 2);
-        r.Literal(":");
-        mi = r.Number(2, 2);
-        r.Literal(":");
-        s = r.Number(2, 2);
+        readTime();
         r.Spaces();
         year = r.Number(4, 4);
     }
