@@ -17,6 +17,7 @@ enum ConvertEventCode : int {
     kConvertInterrupted = 6,         // queue -> library: restored in a running state
     kConvertFailed = 9,              // job -> queue; queue -> library
     kConvertRemove = 11,             // row or queue -> queue: remove this task
+    kConvertProgress = 100,          // job -> queue: lParam is the task's new percentage
 };
 
 // The payload of code 3 for the library: the source and the output path.

@@ -1,0 +1,401 @@
+#include "transcode/ConversionQueue.h"
+
+#include <algorithm>
+
+#include "app/AppMessage.h"
+#include "app/Messages.h"
+#include "platform/ExeDir.h"
+#include "platform/KeepAwake.h"
+#include "support/AppSettings.h"
+#include "support/LogRecorder.h"
+#include "support/SystemUtils.h"
+#include "transcode/ConvertEvents.h"
+#include "transcode/ConvertListFile.h"
+#include "transcode/TranscodeJob.h"
+
+namespace transcode {
+namespace {
+
+constexpr char kLogTag[] = "ConvertList";
+// How long StopAll waits for each converting job.
+constexpr int kStopWaitMs = 2000;
+
+QString OutputFolder() {
+    std::string folder = support::GetConvertPath();
+    if (folder.empty()) folder = support::GetConvertedDir();
+    if (folder.empty()) folder = platform::ExeDir() + "/appData/converted/";
+    return QString::fromStdString(folder);
+}
+
+void DefaultKeepAwake(bool keepAwake) {
+    platform::KeepAwake& power = platform::KeepAwake::Process();
+    const platform::KeepAwakeResult result = keepAwake ? power.Request() : power.Release();
+    if (!result.report.empty()) support::LogPost(result.report, kLogTag);
+}
+
+}  // namespace
+
+struct ConversionQueue::Entry {
+    ConvertTask task;
+    std::unique_ptr<TranscodeJob> job;  // from the task's start on
+};
+
+ConversionQueue::ConversionQueue(QObject* mainPanel, QObject* parent)
+    : QObject(parent),
+      mainPanel_(mainPanel),
+      listFile_(platform::ExeDir() + "/ConvertList.xml"),
+      keepAwakeHook_(DefaultKeepAwake) {}
+
+ConversionQueue::~ConversionQueue() {
+    // Each job's destructor stops it with the exit flag and joins its thread.
+    entries_.clear();
+}
+
+ConversionQueue::Entry* ConversionQueue::CreateEntry(const QString& name, const QString& path,
+                                                     const QString& size,
+                                                     const QString& thumbnailPath,
+                                                     const QString& duration, const QString& width,
+                                                     const QString& height) {
+    auto entry = std::make_unique<Entry>();
+    ConvertTask& t = entry->task;
+    t.key = QString::fromStdString(support::NewGuidString());
+    t.name = name;
+    t.size = size;
+    t.thumbnailPath = thumbnailPath;
+    t.duration = duration;
+    t.width = width;
+    t.height = height;
+    t.path = path;
+    t.sourcePath = path;
+    t.preset = SelectPreset(size, duration, width, height, support::Settings().VideoConvertRatio);
+    Entry* raw = entry.get();
+    entries_.push_back(std::move(entry));  // placed by the caller
+    return raw;
+}
+
+QString ConversionQueue::AddTask(const QString& name, const QString& path, const QString& size,
+                                 const QString& thumbnailPath, const QString& duration,
+                                 const QString& width, const QString& height) {
+    Entry* entry = CreateEntry(name, path, size, thumbnailPath, duration, width, height);
+    EntryPtr owned = TakeAt(static_cast<int>(entries_.size()) - 1);
+    if (!IsConverting()) {
+        StartTask(*entry);
+        SetKeepAwake(support::Settings().ComSleepUnSleep == 1);
+        PostToPanel(kConvertStarted, entry->task.path);
+        entries_.insert(entries_.begin(), std::move(owned));
+    } else {
+        entry->task.state = TS_WAITING;
+        PostToPanel(kConvertWaiting, entry->task.path);
+        InsertBeforeFirst(std::move(owned), {TS_DONE, TS_STOPPED});
+    }
+    return entry->task.key;
+}
+
+ConversionQueue::Found ConversionQueue::FindTask(const QString& name, const QString& path) const {
+    for (const EntryPtr& e : entries_) {
+        if (e->task.name == name && e->task.path == path && e->task.state != TS_STOPPED)
+            return {true, e->task.state};
+    }
+    return {};
+}
+
+bool ConversionQueue::RemoveTask(const QString& name, const QString& path) {
+    for (const EntryPtr& e : entries_) {
+        if (e->task.name != name || e->task.path != path) continue;
+        if (e->task.state == TS_CONVERTING) {
+            if (e->job) e->job->RequestStop();
+            return true;
+        }
+        if (e->task.state == TS_WAITING || e->task.state == TS_INTERRUPTED) {
+            PostToSelf(kConvertRemove, e->task.key);
+            return true;
+        }
+        return false;
+    }
+    return false;
+}
+
+void ConversionQueue::RequestRemove(const QString& key) {
+    const int i = IndexOf(key);
+    if (i < 0) return;
+    Entry& e = *entries_[i];
+    if (e.task.state == TS_CONVERTING) {
+        if (e.job) e.job->RequestStop();
+    } else {
+        PostToSelf(kConvertRemove, key);
+    }
+}
+
+bool ConversionQueue::IsConverting() const { return IndexOfConverting() >= 0; }
+
+void ConversionQueue::StopAll(bool setExitFlag) {
+    for (const EntryPtr& e : entries_) {
+        if (e->task.state != TS_CONVERTING) continue;
+        e->task.state = TS_INTERRUPTED;
+        if (!e->job) continue;
+        e->job->RequestStop(setExitFlag);
+        if (!e->job->WaitFinished(kStopWaitMs))
+            support::LogPost("job did not stop in time: " + e->task.name.toStdString(), kLogTag);
+    }
+    ReleaseKeepAwakeIfIdle();
+}
+
+void ConversionQueue::ClearCompleted() {
+    for (int i = static_cast<int>(entries_.size()) - 1; i >= 0; --i) {
+        const int state = entries_[i]->task.state;
+        if (state == TS_DONE || state == TS_STOPPED) TakeAt(i);
+    }
+    SaveList();
+}
+
+void ConversionQueue::MoveToTop(const QString& key) {
+    const int found = IndexOf(key);
+    const int converting = IndexOfConverting();
+    if (found < 0 || converting < 0 || found == converting) return;
+    EntryPtr entry = TakeAt(found);
+    entries_.insert(entries_.begin() + IndexOfConverting() + 1, std::move(entry));
+    SaveList();
+}
+
+void ConversionQueue::OnConvertEvent(int code, const QString& key, qint64 lParam) {
+    switch (code) {
+        case kConvertFinished:
+            OnFinished(key);
+            break;
+        case kConvertFailed:
+            OnFailed(key);
+            break;
+        case kConvertStopped:
+        case kConvertRemove:
+            OnRemoved(code, key);
+            break;
+        case kConvertProgress:
+            OnProgress(key, static_cast<int>(lParam));
+            break;
+        default:
+            break;
+    }
+}
+
+void ConversionQueue::OnFinished(const QString& key) {
+    const int found = IndexOf(key);
+    if (found >= 0) {
+        ConvertTask& t = entries_[found]->task;
+        t.state = TS_DONE;
+        t.progress = 100;
+        if (entries_[found]->job) t.targetPath = entries_[found]->job->targetPath();
+    }
+    // A task that finishes while another converts stays where it is.
+    if (found >= 0 && !IsConverting()) {
+        EntryPtr finished = TakeAt(found);
+        const int waiting = IndexOfState(TS_WAITING);
+        const bool keepAwake = support::Settings().ComSleepUnSleep == 1;
+        if (waiting >= 0) {
+            EntryPtr next = TakeAt(waiting);
+            Entry& started = *next;
+            entries_.insert(entries_.begin(), std::move(next));
+            StartTask(started);
+            PostToPanel(kConvertStarted, started.task.path);
+            if (keepAwake) SetKeepAwake(true);
+        }
+        PostToPanel(kConvertFinishedForLibrary, finished->task.path);
+        finished->task.path = finished->task.targetPath;
+        InsertBeforeFirst(std::move(finished), {TS_DONE});
+    }
+    ReleaseKeepAwakeIfIdle();
+    SaveList();
+}
+
+void ConversionQueue::OnFailed(const QString& key) {
+    const int found = IndexOf(key);
+    if (found >= 0) {
+        EntryPtr failed = TakeAt(found);
+        failed->task.state = TS_FAILED;
+        const QString path = failed->task.path;
+        int before = -1;
+        for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
+            const int state = entries_[i]->task.state;
+            if (state == TS_INTERRUPTED || state == TS_FAILED) {
+                before = i;
+                break;
+            }
+        }
+        if (before >= 0)
+            entries_.insert(entries_.begin() + before, std::move(failed));
+        else
+            InsertBeforeFirst(std::move(failed), {TS_DONE});
+        PostToPanel(kConvertFailed, path);
+        StartNextIfIdle();
+    }
+    ReleaseKeepAwakeIfIdle();
+    SaveList();
+}
+
+void ConversionQueue::OnRemoved(int code, const QString& key) {
+    const int found = IndexOf(key);
+    if (found >= 0) {
+        if (code == kConvertRemove && entries_[found]->task.state == TS_CONVERTING) {
+            // Started after the removal was asked for: stop it instead, so its
+            // output is cleaned up and the next task starts on its stop event.
+            if (entries_[found]->job) entries_[found]->job->RequestStop();
+            return;
+        }
+        EntryPtr removed = TakeAt(found);
+        PostToPanel(kConvertStopped, removed->task.path);
+    }
+    if (code == kConvertStopped) StartNextIfIdle();
+    ReleaseKeepAwakeIfIdle();
+    SaveList();
+}
+
+void ConversionQueue::OnProgress(const QString& key, int percent) {
+    const int found = IndexOf(key);
+    if (found < 0) return;
+    ConvertTask& t = entries_[found]->task;
+    if (t.state != TS_CONVERTING) return;
+    t.progress = std::clamp(percent, 0, 100);
+    if (progressHandler_) progressHandler_(key, t.progress);
+}
+
+void ConversionQueue::StartNextIfIdle() {
+    if (IsConverting()) return;
+    const int waiting = IndexOfState(TS_WAITING);
+    if (waiting < 0) return;
+    Entry& entry = *entries_[waiting];
+    StartTask(entry);
+    PostToPanel(kConvertStarted, entry.task.path);
+}
+
+void ConversionQueue::StartTask(Entry& entry) {
+    ConvertTask& t = entry.task;
+    JobSetup setup;
+    setup.key = t.key;
+    setup.name = t.name;
+    setup.sourcePath = t.sourcePath;
+    setup.duration = t.duration;
+    setup.format = t.preset.format;
+    setup.outputFolder = OutputFolder();
+    setup.queue = this;
+    setup.mainPanel = mainPanel_;
+    entry.job = std::make_unique<TranscodeJob>(std::move(setup));
+    t.state = TS_CONVERTING;
+    t.progress = 0;
+    if (entry.job->Start()) {
+        t.targetPath = entry.job->targetPath();
+    } else {
+        // A task that cannot run must not hold the queue: it fails like a
+        // job whose transcoder rejected it.
+        PostToSelf(kConvertFailed, t.key);
+    }
+}
+
+bool ConversionQueue::SaveList(std::string* error) const {
+    std::vector<ConvertListItem> items;
+    for (const EntryPtr& e : entries_) {
+        const ConvertTask& t = e->task;
+        if (t.state != TS_DONE) continue;
+        items.push_back({t.name, t.path, t.size, t.thumbnailPath, t.duration, t.width, t.height,
+                         QString::number(t.state)});
+    }
+    std::string why;
+    if (WriteConvertList(listFile_, items, &why)) return true;
+    support::LogPost("ConvertList.xml not saved: " + why, kLogTag);
+    if (error) *error = why;
+    return false;
+}
+
+void ConversionQueue::LoadList() {
+    const auto items = ReadConvertList(listFile_);
+    if (!items) return;
+    for (const ConvertListItem& item : *items) {
+        Entry* entry =
+            CreateEntry(item.videoName, item.videoPath, item.videoSize, item.videoScreenPath,
+                        item.videoTime, item.videoWidth, item.videoHeight);
+        ConvertTask& t = entry->task;
+        t.state = static_cast<int>(ParseLeadingInt64(item.videoConvertType));
+        if (t.state == TS_WAITING || t.state == TS_CONVERTING || t.state == TS_INTERRUPTED) {
+            t.state = TS_INTERRUPTED;
+            PostToPanel(kConvertInterrupted, t.path);
+        }
+        if (t.state == TS_DONE) {
+            t.targetPath = t.path;
+            t.progress = 100;
+        }
+    }
+}
+
+std::vector<ConvertTask> ConversionQueue::Tasks() const {
+    std::vector<ConvertTask> tasks;
+    tasks.reserve(entries_.size());
+    for (const EntryPtr& e : entries_) tasks.push_back(e->task);
+    return tasks;
+}
+
+std::optional<ConvertTask> ConversionQueue::Task(const QString& key) const {
+    const int i = IndexOf(key);
+    if (i < 0) return std::nullopt;
+    return entries_[i]->task;
+}
+
+bool ConversionQueue::event(QEvent* event) {
+    const int type = static_cast<int>(event->type());
+    if (type == app::WM_CONVERT_EVENT) {
+        const auto* m = static_cast<const app::AppMessage*>(event);
+        OnConvertEvent(static_cast<int>(m->wParam()), m->lText, m->lParam());
+        return true;
+    }
+    if (type == app::WM_CONVERT_LIST_CMD) {
+        const auto* m = static_cast<const app::AppMessage*>(event);
+        if (m->lText == QStringLiteral("上移至顶部")) MoveToTop(m->wText);
+        return true;
+    }
+    return QObject::event(event);
+}
+
+int ConversionQueue::IndexOf(const QString& key) const {
+    for (int i = 0; i < static_cast<int>(entries_.size()); ++i)
+        if (entries_[i]->task.key == key) return i;
+    return -1;
+}
+
+int ConversionQueue::IndexOfState(int state) const {
+    for (int i = 0; i < static_cast<int>(entries_.size()); ++i)
+        if (entries_[i]->task.state == state) return i;
+    return -1;
+}
+
+ConversionQueue::EntryPtr ConversionQueue::TakeAt(int index) {
+    EntryPtr entry = std::move(entries_[index]);
+    entries_.erase(entries_.begin() + index);
+    return entry;
+}
+
+void ConversionQueue::InsertBeforeFirst(EntryPtr entry, std::initializer_list<int> states) {
+    auto at = std::find_if(entries_.begin(), entries_.end(), [&](const EntryPtr& e) {
+        return std::find(states.begin(), states.end(), e->task.state) != states.end();
+    });
+    entries_.insert(at, std::move(entry));
+}
+
+void ConversionQueue::SetKeepAwake(bool keepAwake) {
+    keepAwakeHeld_ = keepAwake;
+    if (keepAwakeHook_) keepAwakeHook_(keepAwake);
+}
+
+void ConversionQueue::ReleaseKeepAwakeIfIdle() {
+    if (keepAwakeHeld_ && !IsConverting()) SetKeepAwake(false);
+}
+
+void ConversionQueue::PostToPanel(int code, const QString& path) {
+    auto message = std::make_unique<app::AppMessage>(app::WM_CONVERT_EVENT, code);
+    message->lText = path;
+    app::PostAppMessage(mainPanel_, std::move(message));
+}
+
+void ConversionQueue::PostToSelf(int code, const QString& key) {
+    auto message = std::make_unique<app::AppMessage>(app::WM_CONVERT_EVENT, code);
+    message->lText = key;
+    app::PostAppMessage(this, std::move(message));
+}
+
+}  // namespace transcode

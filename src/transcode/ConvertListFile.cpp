@@ -1,0 +1,62 @@
+#include "transcode/ConvertListFile.h"
+
+#include <pugixml.hpp>
+#include <sstream>
+
+#include "platform/FileSystem.h"
+
+namespace transcode {
+namespace {
+
+struct Field {
+    const char* name;
+    QString ConvertListItem::*member;
+};
+
+constexpr Field kFields[] = {
+    {"VideoName", &ConvertListItem::videoName},
+    {"VideoPath", &ConvertListItem::videoPath},
+    {"VideoSize", &ConvertListItem::videoSize},
+    {"VideoScreenPath", &ConvertListItem::videoScreenPath},
+    {"VideoTime", &ConvertListItem::videoTime},
+    {"VideoWidth", &ConvertListItem::videoWidth},
+    {"VideoHeight", &ConvertListItem::videoHeight},
+    {"VideoConvertType", &ConvertListItem::videoConvertType},
+};
+
+}  // namespace
+
+std::string ConvertListXml(const std::vector<ConvertListItem>& items) {
+    pugi::xml_document doc;
+    pugi::xml_node root = doc.append_child("ConvertList");
+    int counter = 0;
+    for (const ConvertListItem& item : items) {
+        pugi::xml_node node = root.append_child(("Item" + std::to_string(counter++)).c_str());
+        for (const Field& field : kFields)
+            node.append_attribute(field.name) = (item.*field.member).toStdString().c_str();
+    }
+    std::ostringstream out;
+    doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out.str();
+}
+
+bool WriteConvertList(const std::string& path, const std::vector<ConvertListItem>& items,
+                      std::string* error) {
+    return platform::WriteFileAtomically(path, ConvertListXml(items), error);
+}
+
+std::optional<std::vector<ConvertListItem>> ReadConvertList(const std::string& path) {
+    pugi::xml_document doc;
+    if (!doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_utf8)) return std::nullopt;
+    std::vector<ConvertListItem> items;
+    for (pugi::xml_node child : doc.document_element().children()) {
+        if (child.type() != pugi::node_element) continue;
+        ConvertListItem item;
+        for (const Field& field : kFields)
+            item.*field.member = QString::fromUtf8(child.attribute(field.name).value());
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+}  // namespace transcode

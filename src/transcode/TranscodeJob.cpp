@@ -1,0 +1,141 @@
+#include "transcode/TranscodeJob.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "app/AppMessage.h"
+#include "app/Messages.h"
+#include "platform/ChildProcess.h"
+#include "platform/FileSystem.h"
+#include "support/LogRecorder.h"
+#include "transcode/ConvertEvents.h"
+#include "transcode/TranscoderCommand.h"
+
+namespace transcode {
+namespace {
+
+constexpr char kLogTag[] = "TranscodeJob";
+// How long a read waits for output before the stop flag is looked at again.
+constexpr int kStopPollMs = 100;
+
+void PostEvent(QObject* receiver, int code, const QString& text, qint64 lParam = 0) {
+    auto message = std::make_unique<app::AppMessage>(app::WM_CONVERT_EVENT, code, lParam);
+    message->lText = text;
+    app::PostAppMessage(receiver, std::move(message));
+}
+
+}  // namespace
+
+TranscodeJob::TranscodeJob(JobSetup setup) : setup_(std::move(setup)) {}
+
+TranscodeJob::~TranscodeJob() {
+    if (thread_.joinable()) {
+        RequestStop(true);
+        thread_.join();
+    }
+}
+
+bool TranscodeJob::Start() {
+    const TargetFormat& f = setup_.format;
+    if (f.width == 0 || f.height == 0 || f.videoKbps == 0) {
+        support::LogPost("转码异常！！！ " + setup_.sourcePath.toStdString(), kLogTag);
+        return false;
+    }
+    targetPath_ = TargetPathFor(setup_.outputFolder, setup_.name);
+    targetExisted_ = platform::PathExists(targetPath_.toStdString());
+    thread_ = std::thread([this] { Run(); });
+    return true;
+}
+
+void TranscodeJob::RequestStop(bool exitFlag) {
+    if (exitFlag) exit_ = true;
+    stop_ = true;
+}
+
+bool TranscodeJob::WaitFinished(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return ended_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                           [this] { return threadDone_; });
+}
+
+void TranscodeJob::Run() {
+    const std::string target = targetPath_.toStdString();
+    const std::string program = TranscoderProgram();
+    // ffmpeg does not create the output folder.
+    platform::MakeDirectories(setup_.outputFolder.toStdString());
+    const std::vector<std::string> args = TranscodeArguments(
+        setup_.sourcePath.toStdString(), setup_.format, target, AudioEncoderFor(program));
+
+    platform::ChildProcess child;
+    if (!child.Start(program, args)) {
+        support::LogPost("创建cmd通道失败 " + program + ": " + child.outcome().Describe(), kLogTag);
+        End(Outcome::Failed);
+        return;
+    }
+
+    const std::int64_t durationMs = ParseLeadingInt64(setup_.duration);
+    bool progressSeen = false;
+    std::string chunk;
+    for (;;) {
+        const auto result = child.Read(chunk, 4095, kStopPollMs);
+        if (stop_) {
+            child.Kill();
+            child.Wait();
+            progress_ = 0;
+            if (!targetExisted_) std::remove(target.c_str());
+            End(Outcome::Stopped);
+            return;
+        }
+        if (result == platform::ChildProcess::ReadResult::End) break;
+        if (result == platform::ChildProcess::ReadResult::Timeout) continue;
+        const ChunkProgress p = ParseProgressChunk(chunk);
+        if (!p.seen) continue;
+        progressSeen = true;
+        if (!p.elapsedSeconds) continue;
+        const int percent = PercentOf(*p.elapsedSeconds, durationMs);
+        if (percent != progress_.exchange(percent))
+            PostEvent(setup_.queue, kConvertProgress, setup_.key, percent);
+    }
+    const platform::ChildOutcome ended = child.Wait();
+    if (!progressSeen) {
+        support::LogPost("转码失败 " + setup_.sourcePath.toStdString() + ": " + ended.Describe(),
+                         kLogTag);
+        End(Outcome::Failed);
+        return;
+    }
+    if (progress_.exchange(100) != 100) PostEvent(setup_.queue, kConvertProgress, setup_.key, 100);
+    End(Outcome::Finished);
+}
+
+void TranscodeJob::End(Outcome outcome) {
+    outcome_ = outcome;
+    switch (outcome) {
+        case Outcome::Finished: {
+            PostEvent(setup_.queue, kConvertFinished, setup_.key);
+            auto message =
+                std::make_unique<app::AppMessage>(app::WM_CONVERT_EVENT, kConvertFinished);
+            auto payload = std::make_unique<ConvertFinishedPayload>();
+            payload->sourcePath = setup_.sourcePath;
+            payload->outputPath = targetPath_;
+            message->setPayload(std::move(payload));
+            app::PostAppMessage(setup_.mainPanel, std::move(message));
+            break;
+        }
+        case Outcome::Failed:
+            PostEvent(setup_.queue, kConvertFailed, setup_.key);
+            break;
+        case Outcome::Stopped:
+            if (!exit_) PostEvent(setup_.queue, kConvertStopped, setup_.key);
+            break;
+        case Outcome::Running:
+            break;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    threadDone_ = true;
+    ended_.notify_all();
+}
+
+}  // namespace transcode

@@ -1,0 +1,143 @@
+#include "transcode/TranscoderCommand.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "platform/ChildProcess.h"
+#include "platform/ExeDir.h"
+#include "support/LogRecorder.h"
+
+namespace transcode {
+namespace {
+
+std::mutex& ProgramMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::string& ProgramOverride() {
+    static std::string program;  // guarded by ProgramMutex
+    return program;
+}
+
+// The number of leading characters of a chunk that are searched.
+constexpr std::size_t kSearchedChars = 100;
+
+// The byte length of the first `chars` UTF-8 characters of `text`.
+std::size_t PrefixBytes(std::string_view text, std::size_t chars) {
+    std::size_t seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xC0) != 0x80 && seen++ == chars) return i;
+    }
+    return text.size();
+}
+
+std::optional<std::uint32_t> ParseClock(std::string_view text) {
+    std::uint32_t parts[3] = {0, 0, 0};
+    std::size_t part = 0;
+    bool digits = false;
+    for (char c : text) {
+        if (c >= '0' && c <= '9') {
+            parts[part] = parts[part] * 10 + static_cast<std::uint32_t>(c - '0');
+            digits = true;
+        } else if (c == ':' && digits && part < 2) {
+            ++part;
+            digits = false;
+        } else {
+            break;  // the fraction after the seconds, or something that is no time
+        }
+    }
+    if (part != 2 || !digits || parts[1] > 59 || parts[2] > 59) return std::nullopt;
+    return parts[0] * 3600 + parts[1] * 60 + parts[2];
+}
+
+}  // namespace
+
+std::string TranscoderProgram() {
+    {
+        std::lock_guard<std::mutex> lock(ProgramMutex());
+        if (!ProgramOverride().empty()) return ProgramOverride();
+    }
+    if (const char* env = std::getenv("ZORVIK_FFMPEG"); env && *env) return env;
+    const std::string bundled = platform::ExeDir() + "/ffmpeg/ffmpeg";
+    if (::access(bundled.c_str(), X_OK) == 0) return bundled;
+    return "ffmpeg";
+}
+
+void SetTranscoderProgram(const std::string& program) {
+    std::lock_guard<std::mutex> lock(ProgramMutex());
+    ProgramOverride() = program;
+}
+
+bool EncoderListed(std::string_view encoderList, std::string_view encoder) {
+    // Lines look like " A..... libfdk_aac           Fraunhofer FDK AAC".
+    std::size_t at = 0;
+    while ((at = encoderList.find(encoder, at)) != std::string_view::npos) {
+        const std::size_t end = at + encoder.size();
+        const bool startsWord = at > 0 && encoderList[at - 1] == ' ';
+        const bool endsWord = end == encoderList.size() || encoderList[end] == ' ' ||
+                              encoderList[end] == '\n' || encoderList[end] == '\r';
+        if (startsWord && endsWord) return true;
+        at = end;
+    }
+    return false;
+}
+
+std::string AudioEncoderFor(const std::string& program) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string> answers;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = answers.find(program); it != answers.end()) return it->second;
+
+    std::string listing;
+    platform::ChildProcess child;
+    if (child.Start(program, {"-hide_banner", "-encoders"})) {
+        std::string chunk;
+        while (child.Read(chunk, 65536) == platform::ChildProcess::ReadResult::Data)
+            listing += chunk;
+        child.Wait();
+    }
+    const std::string encoder = EncoderListed(listing, "libfdk_aac") ? "libfdk_aac" : "aac";
+    support::LogPost("audio encoder " + encoder + " for " + program, "TranscodeJob");
+    answers.emplace(program, encoder);
+    return encoder;
+}
+
+std::vector<std::string> TranscodeArguments(const std::string& source, const TargetFormat& format,
+                                            const std::string& target,
+                                            const std::string& audioEncoder) {
+    return {"-i",      source,
+            "-acodec", audioEncoder,
+            "-ar",     "44100",
+            "-b:a",    "128K",
+            "-ac",     "2",
+            "-vcodec", "libx264",
+            "-r",      "24000/1001",
+            "-s",      std::to_string(format.width) + "x" + std::to_string(format.height),
+            "-b:v",    std::to_string(format.videoKbps) + "K",
+            target};
+}
+
+ChunkProgress ParseProgressChunk(std::string_view chunk) {
+    ChunkProgress result;
+    const std::string_view head = chunk.substr(0, PrefixBytes(chunk, kSearchedChars));
+    const std::size_t at = head.find("time=");
+    if (at == std::string_view::npos) return result;
+    result.seen = true;
+    result.elapsedSeconds = ParseClock(head.substr(at + 5, 8));
+    return result;
+}
+
+int PercentOf(std::uint32_t elapsedSeconds, std::int64_t durationMs) {
+    const auto durationSeconds =
+        durationMs > 0 ? static_cast<std::uint32_t>(durationMs / 1000) : std::uint32_t{0};
+    if (durationSeconds == 0) return 0;
+    const std::uint64_t percent = std::uint64_t{elapsedSeconds} * 100 / durationSeconds;
+    return percent > 100 ? 100 : static_cast<int>(percent);
+}
+
+}  // namespace transcode

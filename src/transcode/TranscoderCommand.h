@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "transcode/ConvertPreset.h"
+
+namespace transcode {
+
+// The transcoder program: the one set with SetTranscoderProgram, else the one
+// named by ZORVIK_FFMPEG, else <program folder>/ffmpeg/ffmpeg when it can be
+// executed, else "ffmpeg" looked up in PATH.
+std::string TranscoderProgram();
+// Tests and tools point the jobs at another program; empty goes back to the
+// rule above.
+void SetTranscoderProgram(const std::string& program);
+
+// True when an "-encoders" listing names the encoder.
+bool EncoderListed(std::string_view encoderList, std::string_view encoder);
+
+// "libfdk_aac" when the program lists it among its encoders, else ffmpeg's
+// native "aac", which takes the same options. The program is asked once; the
+// answer is kept for the rest of the process. Thread-safe.
+std::string AudioEncoderFor(const std::string& program);
+
+// The conversion's arguments (after the program name), no shell involved:
+// -i SOURCE -acodec ENC -ar 44100 -b:a 128K -ac 2 -vcodec libx264
+// -r 24000/1001 -s WxH -b:v NK TARGET
+std::vector<std::string> TranscodeArguments(const std::string& source, const TargetFormat& format,
+                                            const std::string& target,
+                                            const std::string& audioEncoder);
+
+// What one chunk of the transcoder's output says about progress. Only the
+// first 100 characters are looked at. `seen` when they hold "time="; then
+// `elapsedSeconds` is the hours:minutes:seconds that follow it, or nothing
+// when those do not parse (ffmpeg prints "N/A" before it knows a time).
+struct ChunkProgress {
+    bool seen = false;
+    std::optional<std::uint32_t> elapsedSeconds;
+};
+ChunkProgress ParseProgressChunk(std::string_view chunk);
+
+// elapsed × 100 ÷ whole seconds of the duration (milliseconds), at most 100.
+// A duration under one second has no whole second to divide by: 0 until the
+// job ends (a finished job shows 100).
+int PercentOf(std::uint32_t elapsedSeconds, std::int64_t durationMs);
+
+}  // namespace transcode

@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "QueueTestSupport.h"
+#include "common/TestUtil.h"
+#include "platform/ExeDir.h"
+#include "transcode/ConversionQueue.h"
+
+namespace {
+
+using transcode::ConversionQueue;
+
+std::string Item(int n, const std::string& name, int type) {
+    return "<Item" + std::to_string(n) + " VideoName=\"" + name + "\" VideoPath=\"/v/" + name +
+           "\" VideoSize=\"1024\" VideoScreenPath=\"/t/" + name +
+           ".jpg\" VideoTime=\"5000\" VideoWidth=\"1920\" VideoHeight=\"1080\" "
+           "VideoConvertType=\"" +
+           std::to_string(type) + "\"/>";
+}
+
+class ConvertListFileTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::SetExeDir(home.path()); }
+    void TearDown() override { platform::SetExeDir(""); }
+
+    std::string ListFile() const { return home / "ConvertList.xml"; }
+
+    testutil::TempDir home;
+    transcodetest::Recorder panel;
+};
+
+TEST_F(ConvertListFileTest, OnlyFinishedTasksAreWrittenAndNumbered) {
+    // Done, done, waiting, failed, done, as a restart leaves them (a waiting
+    // task comes back interrupted).
+    testutil::WriteFile(ListFile(), "<ConvertList>" + Item(0, "a.mp4", 3) + Item(1, "b.mp4", 3) +
+                                        Item(2, "c.mp4", 1) + Item(3, "d.mp4", 9) +
+                                        Item(4, "e.mp4", 3) + "</ConvertList>");
+    ConversionQueue queue(&panel);
+    queue.LoadList();
+    ASSERT_TRUE(queue.SaveList());
+    EXPECT_EQ(testutil::ReadFile(ListFile()), "<ConvertList>" + Item(0, "a.mp4", 3) +
+                                                  Item(1, "b.mp4", 3) + Item(2, "e.mp4", 3) +
+                                                  "</ConvertList>");
+}
+
+TEST_F(ConvertListFileTest, LoadTakesEveryElementAndInterruptsRunningStates) {
+    testutil::WriteFile(ListFile(),
+                        "<?xml version=\"1.0\"?>\n<ConvertList>\n  " + Item(0, "a.mp4", 3) +
+                            "\n  <!-- a comment -->\n  " + Item(0, "b.mp4", 2) + "\n  " +
+                            Item(5, "c.mp4", 6) +
+                            "\n  <Other VideoName=\"d.mp4\" Extra=\"x\" />\n</ConvertList>\n");
+    ConversionQueue queue(&panel);
+    queue.LoadList();
+    const auto tasks = queue.Tasks();
+    ASSERT_EQ(tasks.size(), 4u);
+    EXPECT_EQ(tasks[0].name, "a.mp4");
+    EXPECT_EQ(tasks[0].state, transcode::TS_DONE);
+    EXPECT_EQ(tasks[0].targetPath, "/v/a.mp4");
+    EXPECT_EQ(tasks[0].preset.name, "3D-1080P");
+    EXPECT_EQ(tasks[1].state, transcode::TS_INTERRUPTED);
+    EXPECT_EQ(tasks[2].state, transcode::TS_INTERRUPTED);
+    // Missing attributes read as empty texts: no path, state 0.
+    EXPECT_EQ(tasks[3].name, "d.mp4");
+    EXPECT_EQ(tasks[3].path, "");
+    EXPECT_EQ(tasks[3].state, transcode::TS_NONE);
+    transcodetest::Settle(20);
+    EXPECT_EQ(panel.Events(), (std::vector<std::string>{"6:/v/b.mp4", "6:/v/c.mp4"}));
+    // The interrupted tasks are not kept by the next save.
+    ASSERT_TRUE(queue.SaveList());
+    EXPECT_EQ(testutil::ReadFile(ListFile()),
+              "<ConvertList>" + Item(0, "a.mp4", 3) + "</ConvertList>");
+}
+
+TEST_F(ConvertListFileTest, MissingOrBrokenFileGivesAnEmptyList) {
+    for (const char* content : {"", "<ConvertList><Item0", "not xml at all"}) {
+        SCOPED_TRACE(content);
+        if (*content) testutil::WriteFile(ListFile(), content);
+        ConversionQueue queue(&panel);
+        queue.LoadList();
+        EXPECT_TRUE(queue.Tasks().empty());
+        // The first save writes an empty root.
+        ASSERT_TRUE(queue.SaveList());
+        EXPECT_EQ(testutil::ReadFile(ListFile()), "<ConvertList/>");
+    }
+}
+
+TEST_F(ConvertListFileTest, AFailedSaveIsReportedAndLeavesTheList) {
+    testutil::WriteFile(ListFile(), "<ConvertList>" + Item(0, "a.mp4", 3) + "</ConvertList>");
+    ConversionQueue queue(&panel);
+    queue.LoadList();
+    queue.SetListFile(home / "no-such-folder/ConvertList.xml");
+    std::string error;
+    EXPECT_FALSE(queue.SaveList(&error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(queue.Tasks().size(), 1u);
+}
+
+}  // namespace
