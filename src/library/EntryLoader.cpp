@@ -1,0 +1,67 @@
+#include "library/EntryLoader.h"
+
+#include "ConService/Service.h"
+#include "library/JpegSize.h"
+#include "library/LibraryToasts.h"
+#include "library/VideoEntry.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+
+namespace library {
+
+LoadResult LoadEntry(const LoadRequest& request, conservice::Service& service) {
+    LoadResult result;
+    result.id = request.id;
+    result.path = request.path;
+    if (!platform::PathExists(request.path)) {
+        result.kind = LoadResult::Kind::Missing;
+        return result;
+    }
+
+    if (request.published == 0) {
+        result.list = CatalogueListFor(request.state);
+        const auto narrow = platform::NativeToNarrow(request.path);
+        if (!narrow) {
+            result.kind = LoadResult::Kind::Refused;
+            result.toast = kToastPathNotSharable;
+            result.why = "the path has characters the " + platform::NarrowCodePage() +
+                         " code page cannot represent";
+            return result;
+        }
+        if (narrow->size() > kMaxNarrowPathBytes) {
+            result.kind = LoadResult::Kind::Refused;
+            result.toast = kToastPathNotSharable;
+            result.why = "the path is longer than 511 bytes in the narrow code page";
+            return result;
+        }
+        std::string digest;
+        const int added = service.AddFile(*narrow, result.list, &digest);
+        if (added != conservice::Service::kAdded) {
+            result.kind = LoadResult::Kind::Refused;
+            if (added == conservice::Service::kListFull) {
+                result.toast = kToastCatalogueFull;
+                result.why = "list " + std::to_string(result.list) + " of the catalogue is full";
+            } else {
+                result.toast = kToastNameTooLong;
+                result.why = "the file name is longer than 60 bytes in the narrow code page";
+            }
+            return result;
+        }
+        result.publishedNow = true;
+        result.narrowPath = *narrow;
+        result.digest = digest;
+        // NativeToNarrow succeeded, so the way back does too.
+        result.path = platform::NarrowToNative(*narrow).value_or(request.path);
+    } else if (!request.thumbnailPath.empty()) {
+        result.thumbnailUsable = JpegFileSize(request.thumbnailPath).width > 0;
+    }
+
+    result.probe = support::ProbeMediaFile(result.path);
+    const auto& p = result.probe;
+    const bool complete =
+        !p.Duration.empty() && !p.FileSize.empty() && !p.Width.empty() && !p.Height.empty();
+    result.kind = complete ? LoadResult::Kind::Ready : LoadResult::Kind::Unreadable;
+    return result;
+}
+
+}  // namespace library

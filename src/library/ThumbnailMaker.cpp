@@ -1,0 +1,158 @@
+#include "library/ThumbnailMaker.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+
+#include "library/JpegSize.h"
+#include "platform/ChildProcess.h"
+#include "platform/ExeDir.h"
+
+namespace library {
+
+struct ThumbnailMaker::Job {
+    std::uint64_t id = 0;
+    std::string input;
+    std::string output;
+    Done done;
+    std::atomic<bool> cancelled{false};
+    std::mutex childMutex;
+    platform::ChildProcess* child = nullptr;  // guarded by childMutex while an attempt runs
+};
+
+ThumbnailMaker::ThumbnailMaker(int slotCount) : slots_(slotCount < 1 ? 1 : slotCount) {
+    pool_.setMaxThreadCount(slots_);
+}
+
+ThumbnailMaker::~ThumbnailMaker() {
+    CancelAll();
+    pool_.clear();
+    pool_.waitForDone();
+}
+
+std::string ThumbnailMaker::FfmpegProgram() {
+    const std::string bundled = platform::ExeDir() + "/ffmpeg/ffmpeg";
+    if (::access(bundled.c_str(), X_OK) == 0) return bundled;
+    return "ffmpeg";
+}
+
+std::vector<std::string> ThumbnailMaker::Arguments(const std::string& input,
+                                                   const std::string& output) {
+    // Seeking before the input keeps it fast for long videos.
+    return {"-ss",    "00:00:15", "-i",     input,      "-y", "-f",
+            "image2", "-s",       "128x72", "-vframes", "1",  output};
+}
+
+void ThumbnailMaker::Request(std::uint64_t id, const std::string& input, const std::string& output,
+                             Done done) {
+    auto job = std::make_shared<Job>();
+    job->id = id;
+    job->input = input;
+    job->output = output;
+    job->done = std::move(done);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!jobs_.emplace(id, job).second) return;
+    }
+    pool_.start([this, job] { Run(job); });
+}
+
+void ThumbnailMaker::Cancel(std::uint64_t id) {
+    std::shared_ptr<Job> job;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = jobs_.find(id);
+        if (it == jobs_.end()) return;
+        job = it->second;
+        jobs_.erase(it);
+    }
+    job->cancelled = true;
+    std::lock_guard<std::mutex> lock(job->childMutex);
+    if (job->child) job->child->Kill();
+}
+
+void ThumbnailMaker::CancelAll() {
+    std::vector<std::uint64_t> ids;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const auto& [id, job] : jobs_) ids.push_back(id);
+    }
+    for (std::uint64_t id : ids) Cancel(id);
+}
+
+int ThumbnailMaker::Pending() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(jobs_.size());
+}
+
+void ThumbnailMaker::Run(const std::shared_ptr<Job>& job) {
+    Outcome outcome;
+    outcome.id = job->id;
+    bool final = false;
+    while (!job->cancelled && !final && outcome.attempts < kAttempts) {
+        ++outcome.attempts;
+        if (Attempt(*job, &outcome.why, &final)) {
+            outcome.ok = true;
+            break;
+        }
+    }
+    outcome.cancelled = job->cancelled.load();
+    // A picture that does not decode would only make phones and the tile show
+    // a broken image: leave no file rather than a bad one.
+    if (!outcome.ok && !outcome.cancelled && JpegFileSize(job->output).width == 0)
+        ::unlink(job->output.c_str());
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = jobs_.find(job->id);
+        if (it != jobs_.end() && it->second == job) jobs_.erase(it);
+    }
+    if (!outcome.cancelled && job->done) job->done(outcome);
+}
+
+bool ThumbnailMaker::Attempt(Job& job, std::string* why, bool* final) {
+    platform::ChildProcess child;
+    {
+        std::lock_guard<std::mutex> lock(job.childMutex);
+        if (job.cancelled) return false;
+        if (!child.Start(FfmpegProgram(), Arguments(job.input, job.output))) {
+            *why = "ffmpeg " + child.outcome().Describe();
+            *final = true;  // nothing will change on a second try
+            return false;
+        }
+        job.child = &child;
+    }
+    const int running = ++children_;
+    int peak = peakChildren_.load();
+    while (running > peak && !peakChildren_.compare_exchange_weak(peak, running)) {
+    }
+
+    // The output is only drained; the end shows as the pipe closing.
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(kAttemptTimeoutMs);
+    std::string chunk;
+    bool timedOut = false;
+    for (;;) {
+        const auto result = child.Read(chunk, 4095, 200);
+        if (result == platform::ChildProcess::ReadResult::End) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            timedOut = true;
+            child.Kill();
+        }
+    }
+    const platform::ChildOutcome ended = child.Wait();
+    {
+        std::lock_guard<std::mutex> lock(job.childMutex);
+        job.child = nullptr;
+    }
+    --children_;
+
+    if (job.cancelled) return false;
+    const PictureSize size = JpegFileSize(job.output);
+    if (size.width > 0) return true;
+    *why = timedOut ? "ffmpeg took longer than " + std::to_string(kAttemptTimeoutMs / 1000) + " s"
+                    : "ffmpeg " + ended.Describe() + " without a usable picture";
+    return false;
+}
+
+}  // namespace library

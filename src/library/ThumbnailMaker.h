@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QThreadPool>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace library {
+
+// Makes thumbnails with ffmpeg: the frame 15 seconds into a video, scaled to
+// 128x72, written as a JPEG. At most `slotCount` ffmpeg children run at once;
+// further requests wait their turn. Each attempt is bounded in time, and a
+// failed one (no picture, or one that does not decode) is retried once; after
+// that the caller is told it failed and an unusable file is deleted.
+class ThumbnailMaker {
+public:
+    struct Outcome {
+        std::uint64_t id = 0;
+        bool ok = false;
+        bool cancelled = false;
+        int attempts = 0;
+        std::string why;  // on failure, for the log
+    };
+    // Called on a worker thread when a request ends, also when it failed.
+    // Not called for a cancelled request.
+    using Done = std::function<void(const Outcome&)>;
+
+    static constexpr int kAttempts = 2;
+    static constexpr int kAttemptTimeoutMs = 60000;
+
+    explicit ThumbnailMaker(int slotCount);
+    // Cancels everything and waits for the workers.
+    ~ThumbnailMaker();
+    ThumbnailMaker(const ThumbnailMaker&) = delete;
+    ThumbnailMaker& operator=(const ThumbnailMaker&) = delete;
+
+    // Queues a thumbnail of `input` into `output`. A request for an id that
+    // is already queued or running replaces nothing and is ignored.
+    void Request(std::uint64_t id, const std::string& input, const std::string& output, Done done);
+    // Drops a queued request, or kills its running ffmpeg.
+    void Cancel(std::uint64_t id);
+    void CancelAll();
+
+    int Slots() const { return slots_; }
+    // Requests queued or running.
+    int Pending() const;
+    // The most ffmpeg children that ran at the same time.
+    int PeakChildren() const { return peakChildren_.load(); }
+
+    // <exe dir>/ffmpeg/ffmpeg when it is executable, else "ffmpeg" from PATH.
+    static std::string FfmpegProgram();
+    static std::vector<std::string> Arguments(const std::string& input, const std::string& output);
+
+private:
+    struct Job;
+    void Run(const std::shared_ptr<Job>& job);
+    bool Attempt(Job& job, std::string* why, bool* final);
+
+    const int slots_;
+    mutable std::mutex mutex_;
+    std::map<std::uint64_t, std::shared_ptr<Job>> jobs_;
+    std::atomic<int> children_{0};
+    std::atomic<int> peakChildren_{0};
+    QThreadPool pool_;
+};
+
+}  // namespace library

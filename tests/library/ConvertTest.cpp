@@ -1,0 +1,198 @@
+// Handing entries to the conversion list and following its reports.
+#include "LibraryFixture.h"
+#include "app/Messages.h"
+#include "transcode/ConvertEvents.h"
+
+using library::NameClashQuestion;
+
+namespace {
+
+class ScriptedQuestion : public NameClashQuestion {
+public:
+    int Ask(const QString& shownName) override {
+        asked << shownName;
+        return answers.empty() ? kSkip : answers.takeFirst();
+    }
+    QList<int> answers;
+    QStringList asked;
+};
+
+class FakeTasks : public library::ConversionTaskLookup {
+public:
+    bool HasActiveTask(const QString& name, const QString& path) override {
+        return active.contains(name + "|" + path);
+    }
+    QStringList active;
+};
+
+class ConvertTest : public LibraryFixture {
+protected:
+    void SetUp() override {
+        LibraryFixture::SetUp();
+        lib->SetClashQuestion(&question);
+        lib->SetTaskLookup(&tasks);
+    }
+    // Loaded entries for the clips of these names, all selected.
+    std::vector<std::string> Selected(const std::vector<std::string>& names) {
+        std::vector<std::string> paths;
+        QStringList drop;
+        for (const auto& n : names) {
+            paths.push_back(Clip(n));
+            drop << Q(paths.back());
+        }
+        lib->OnDropFiles(drop);
+        EXPECT_TRUE(WaitIdle());
+        SelectPaths(paths);
+        return paths;
+    }
+    void Touch(const std::string& outputName) {
+        testutil::WriteFile(OutputDir() + "/" + outputName, "x");
+    }
+    std::vector<std::string> RequestNames() const {
+        std::vector<std::string> names;
+        for (const auto& r : panel.requests) names.push_back(S(r.name));
+        return names;
+    }
+
+    ScriptedQuestion question;
+    FakeTasks tasks;
+};
+
+TEST_F(ConvertTest, RequestCarriesTheEntrysTexts) {
+    const auto paths = Selected({"a.mp4"});
+    EXPECT_EQ(lib->ConvertSelected(), 1);
+    ASSERT_EQ(panel.requests.size(), 1u);
+    const auto& r = panel.requests[0];
+    const auto& e = lib->at(0);
+    EXPECT_EQ(S(r.path), paths[0]);
+    EXPECT_EQ(r.name, QString("a.mp4"));
+    EXPECT_EQ(r.thumbnailPath, e.thumbnailPath);
+    EXPECT_EQ(r.fileSize, e.fileSize);
+    EXPECT_EQ(r.duration, e.duration);
+    EXPECT_EQ(r.width, QString("64"));
+    EXPECT_EQ(r.height, QString("48"));
+    EXPECT_EQ(e.selected, 0);
+    EXPECT_EQ(e.entryName, QString("a.mp4"));
+}
+
+TEST_F(ConvertTest, SkipsConvertedMissingAlreadyConvertedAndQueued) {
+    const auto p = Selected({"conv.mp4", "gone.mp4", "queued.mp4", "again.mp4"});
+    lib->OnDropFiles({Q("/nowhere/missing.mp4")});
+    ASSERT_TRUE(WaitIdle());
+    SelectPaths({"/nowhere/missing.mp4"});
+    testutil::WriteFile(OutputDir() + "/x.mp4", testutil::ReadFile(p[3]));
+    lib->OnQueueStatus(transcode::kConvertFinished, Q(p[3]), Q(OutputDir() + "/x.mp4"));
+    ASSERT_TRUE(WaitIdle());
+    lib->SetSelected(lib->at(IndexOfPath(OutputDir() + "/x.mp4")).id, true);
+    std::remove(p[1].c_str());  // vanished before Convert
+    tasks.active << Q("queued.mp4|" + p[2]);
+    lib->SetSelected(EntryAt(p[0]).id, false);
+
+    EXPECT_EQ(lib->ConvertSelected(), 0);
+    EXPECT_TRUE(panel.requests.empty());
+    EXPECT_EQ(EntryAt(p[1]).state, library::VS_MISSING);
+    EXPECT_EQ(EntryAt(p[1]).savedState, library::VS_IDLE);
+    for (int i = 0; i < lib->count(); ++i) EXPECT_EQ(lib->at(i).selected, 0) << i;
+    EXPECT_TRUE(question.asked.isEmpty());  // no question, no toast
+    EXPECT_TRUE(panel.Toasts().empty());
+
+    // Once the converted entry is deleted, its source converts again.
+    lib->SetSelected(lib->at(IndexOfPath(OutputDir() + "/x.mp4")).id, true);
+    lib->DeleteSelected();
+    lib->SetSelected(EntryAt(p[3]).id, true);
+    EXPECT_EQ(lib->ConvertSelected(), 1);
+    EXPECT_EQ(RequestNames(), std::vector<std::string>{"again.mp4"});
+}
+
+TEST_F(ConvertTest, ClashLooksForTheMp4OutputAndFindsAFreeName) {
+    // The transcoder writes movie.mp4 for movie.mkv: that is the clash.
+    Touch("movie.mp4");
+    Touch("movie(1).mp4");
+    Touch("clip.mkv");  // a file of the source's own name is no clash
+    Selected({"movie.mkv", "clip.mkv", "a_very_long_name.mp4"});
+    Touch("a_very_long_name.mp4");
+    question.answers = {NameClashQuestion::kContinue, NameClashQuestion::kContinue};
+    EXPECT_EQ(lib->ConvertSelected(), 1);
+    EXPECT_EQ(question.asked, (QStringList{"movie.mkv", "a_very_lon..."}));
+    EXPECT_EQ(RequestNames(),
+              (std::vector<std::string>{"movie(2).mkv", "clip.mkv", "a_very_long_name(1).mp4"}));
+    EXPECT_EQ(lib->at(0).outputName, QString("movie(2).mkv"));
+}
+
+TEST_F(ConvertTest, SkipAndCancelInTheClashQuestion) {
+    const auto p = Selected({"1.mp4", "2.mp4", "3.mp4", "4.mp4", "5.mp4"});
+    for (const char* n : {"2.mp4", "3.mp4"}) Touch(n);
+    question.answers = {NameClashQuestion::kSkip, NameClashQuestion::kCancel};
+    EXPECT_EQ(lib->ConvertSelected(), 0);
+    EXPECT_EQ(RequestNames(), std::vector<std::string>{"1.mp4"});
+    const int selected[] = {0, 0, 1, 1, 1};
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(EntryAt(p[i]).selected, selected[i]) << i;
+}
+
+TEST_F(ConvertTest, UniqueNameSearchEndsAfter999) {
+    Touch("a.mp4");
+    for (int n = 1; n <= 999; ++n) Touch("a(" + std::to_string(n) + ").mp4");
+    EXPECT_EQ(lib->MakeUniqueName("a.mp4"), QString());
+    std::remove((OutputDir() + "/a(999).mp4").c_str());
+    EXPECT_EQ(lib->MakeUniqueName("a.mp4"), QString("a(999).mp4"));
+    EXPECT_EQ(lib->MakeUniqueName("noext"), QString("noext(1)"));
+    EXPECT_EQ(library::VideoLibrary::OutputFileName("x.MP4"), QString("x.MP4"));
+    EXPECT_EQ(library::VideoLibrary::OutputFileName("x.y.Mp4"), QString("x.y.mp4"));
+}
+
+TEST_F(ConvertTest, QueueStatusMovesTheSourcesState) {
+    const auto p = Selected({"s.mp4", "t.mp4"});
+    struct Step {
+        int code;
+        int state;
+        bool running;
+    } steps[] = {{1, library::VS_WAITING, false},    {2, library::VS_CONVERTING, true},
+                 {6, library::VS_INTERRUPTED, true}, {1, library::VS_WAITING, false},
+                 {9, library::VS_IDLE, false},       {2, library::VS_CONVERTING, true},
+                 {4, library::VS_IDLE, true},        {0, library::VS_IDLE, true},
+                 {100, library::VS_IDLE, true}};
+    for (const Step& s : steps) {
+        lib->OnQueueStatus(s.code, Q(p[0]));
+        EXPECT_EQ(EntryAt(p[0]).state, s.state) << s.code;
+        EXPECT_EQ(EntryAt(p[0]).runningShown, s.running) << s.code;
+    }
+    EXPECT_EQ(EntryAt(p[1]).state, library::VS_IDLE);
+    lib->OnQueueStatus(2, Q("/no/such/source.mp4"));  // ignored
+}
+
+TEST_F(ConvertTest, FinishedOutputFollowsItsSourceAndIsPublishedInList2) {
+    const auto p = Selected({"s.mp4", "t.mkv", "u.mp4"});
+    EXPECT_EQ(lib->ConvertSelected(), 1);
+    lib->OnQueueStatus(2, Q(p[0]));
+    const std::string sameName = OutputDir() + "/s.mp4";
+    const std::string otherName = OutputDir() + "/t.mp4";
+    testutil::WriteFile(sameName, testutil::ReadFile(p[0]));
+    testutil::WriteFile(otherName, testutil::ReadFile(p[1]));
+    lib->OnQueueStatus(transcode::kConvertFinished, Q(p[0]), Q(sameName));
+    lib->OnQueueStatus(2, Q(p[1]));
+    lib->OnQueueStatus(transcode::kConvertFinished, Q(p[1]), Q(otherName));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{p[0], sameName, p[1], p[2], otherName}));
+    EXPECT_EQ(EntryAt(p[0]).state, library::VS_IDLE);        // reset by the same-named output
+    EXPECT_EQ(EntryAt(p[1]).state, library::VS_CONVERTING);  // left alone
+    EXPECT_EQ(view.balloons, (QStringList{"s.mp4", "t.mp4"}));
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(EntryAt(sameName).state, library::VS_CONVERTED);
+    EXPECT_EQ(EntryAt(sameName).ready, 1);
+    EXPECT_EQ(service->FileCount(2), 2);
+    EXPECT_TRUE(lib->IsConverted(Q(p[0])));
+    EXPECT_EQ(testutil::ReadFile(home / "VideoRelation.xml"),
+              library::FormatRelations({{Q(p[0]), Q(sameName)}, {Q(p[1]), Q(otherName)}}));
+
+    // After a restart the converted file is shown behind its source again,
+    // the other one after all sources.
+    Reopen(true);
+    lib->RebuildFromCatalogue();
+    const auto paths = Paths();
+    ASSERT_EQ(paths.size(), 5u);
+    EXPECT_EQ(paths.at(static_cast<std::size_t>(IndexOfPath(p[0]) + 1)), sameName);
+    EXPECT_EQ(paths.back(), otherName);
+    EXPECT_EQ(lib->relations().size(), 2u);
+    ASSERT_TRUE(WaitIdle());
+}
+
+}  // namespace
