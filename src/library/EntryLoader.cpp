@@ -13,6 +13,9 @@ LoadResult LoadEntry(const LoadRequest& request, conservice::Service& service) {
     LoadResult result;
     result.id = request.id;
     result.path = request.path;
+    // A rebuilt entry shows its picture even when its file has gone.
+    if (request.published && !request.thumbnailPath.empty())
+        result.thumbnailUsable = JpegFileSize(request.thumbnailPath).width > 0;
     if (!platform::PathExists(request.path)) {
         result.kind = LoadResult::Kind::Missing;
         return result;
@@ -52,8 +55,6 @@ LoadResult LoadEntry(const LoadRequest& request, conservice::Service& service) {
         result.digest = digest;
         // NativeToNarrow succeeded, so the way back does too.
         result.path = platform::NarrowToNative(*narrow).value_or(request.path);
-    } else if (!request.thumbnailPath.empty()) {
-        result.thumbnailUsable = JpegFileSize(request.thumbnailPath).width > 0;
     }
 
     result.probe = support::ProbeMediaFile(result.path);

@@ -27,6 +27,10 @@ ThumbnailMaker::ThumbnailMaker(int slotCount) : slots_(slotCount < 1 ? 1 : slotC
 
 ThumbnailMaker::~ThumbnailMaker() {
     CancelAll();
+    Wait();
+}
+
+void ThumbnailMaker::Wait() {
     pool_.clear();
     pool_.waitForDone();
 }
@@ -147,7 +151,13 @@ bool ThumbnailMaker::Attempt(Job& job, std::string* why, bool* final) {
     }
     --children_;
 
-    if (job.cancelled) return false;
+    if (job.cancelled) {
+        // Killed half-way (the entry went, or the program ends): the child is
+        // reaped, so nothing writes the file any more; a partial picture must
+        // not stay behind.
+        ::unlink(job.output.c_str());
+        return false;
+    }
     const PictureSize size = JpegFileSize(job.output);
     if (size.width > 0) return true;
     *why = timedOut ? "ffmpeg took longer than " + std::to_string(kAttemptTimeoutMs / 1000) + " s"

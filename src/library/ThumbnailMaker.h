@@ -45,6 +45,8 @@ public:
     // Drops a queued request, or kills its running ffmpeg.
     void Cancel(std::uint64_t id);
     void CancelAll();
+    // Drops queued requests and waits for the running ones to end.
+    void Wait();
 
     int Slots() const { return slots_; }
     // Requests queued or running.

@@ -50,6 +50,7 @@ void VideoLibrary::Shutdown() {
     loadPool_.waitForDone();
     // Loads that ended just now may have queued thumbnails.
     thumbnails_->CancelAll();
+    thumbnails_->Wait();
 }
 
 // --- entries -----------------------------------------------------------------

@@ -136,6 +136,7 @@ int VideoLibrary::ConvertSelected() {
 
 void VideoLibrary::OnQueueStatus(int code, const QString& sourcePath, const QString& outputPath) {
     if (code == transcode::kConvertFinished) {
+        if (outputPath.isEmpty()) return;
         const QString name = outputPath.mid(outputPath.lastIndexOf('/') + 1);
         auto converted = std::make_unique<VideoEntry>();
         converted->id = nextId_++;
