@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -22,6 +23,8 @@ std::string& ProgramOverride() {
     static std::string program;  // guarded by ProgramMutex
     return program;
 }
+
+constexpr std::chrono::seconds kProbeTimeout{5};
 
 // The number of leading characters of a chunk that are searched.
 constexpr std::size_t kSearchedChars = 100;
@@ -96,9 +99,18 @@ std::string AudioEncoderFor(const std::string& program) {
     std::string listing;
     platform::ChildProcess child;
     if (child.Start(program, {"-hide_banner", "-encoders"})) {
+        // A program that does not answer in time is taken to have no libfdk_aac.
+        const auto deadline = std::chrono::steady_clock::now() + kProbeTimeout;
         std::string chunk;
-        while (child.Read(chunk, 65536) == platform::ChildProcess::ReadResult::Data)
+        for (;;) {
+            const auto result = child.Read(chunk, 65536, 100);
+            if (result == platform::ChildProcess::ReadResult::End) break;
             listing += chunk;
+            if (std::chrono::steady_clock::now() > deadline) {
+                child.Kill();
+                break;
+            }
+        }
         child.Wait();
     }
     const std::string encoder = EncoderListed(listing, "libfdk_aac") ? "libfdk_aac" : "aac";

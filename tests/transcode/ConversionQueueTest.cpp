@@ -51,11 +51,12 @@ protected:
     std::string Gate(const std::string& name) const { return home / (name + ".go"); }
     void Go(const std::string& name) { testutil::WriteFile(Gate(name), ""); }
 
-    QString Add(const std::string& name, const std::string& script, const char* width = "1280") {
+    QString Add(const std::string& name, const std::string& script, const char* width = "1280",
+                const char* duration = "10000") {
         testutil::WriteFile(Src(name), script);
         keys[name] =
             queue->AddTask(QString::fromStdString(name + ".mkv"), QString::fromStdString(Src(name)),
-                           "104857600", "thumb.jpg", "10000", width, "720");
+                           "104857600", "thumb.jpg", duration, width, "720");
         return keys[name];
     }
     // "A:2 B:1 ..." by name and state.
@@ -198,17 +199,26 @@ TEST_F(ConversionQueueTest, SourceRemovedWhileWaitingFailsAndTheQueueGoesOn) {
 }
 
 TEST_F(ConversionQueueTest, TasksThatCannotStartFailAndFreeTheQueue) {
-    Add("Z", Holds(Gate("Z")), "0");  // no width: the job refuses it
-    Add("A", Holds(Gate("A")));
-    ASSERT_TRUE(WaitFor([&] { return StateOf("A") == transcode::TS_CONVERTING; }));
-    EXPECT_EQ(Order(), "A:2 Z:9");
-    EXPECT_EQ(NewEvents(),
-              (Events{"2:" + Src("Z"), "1:" + Src("A"), "9:" + Src("Z"), "2:" + Src("A")}));
+    // No width, or no duration (no bit rate): the job refuses the task.
+    for (const char* bad : {"Z", "Y"}) {
+        SCOPED_TRACE(bad);
+        if (std::string(bad) == "Z")
+            Add(bad, Holds(Gate(bad)), "0");
+        else
+            Add(bad, Holds(Gate(bad)), "1280", "0");
+        Add("A", Holds(Gate("A")));
+        ASSERT_TRUE(WaitFor([&] { return StateOf("A") == transcode::TS_CONVERTING; }));
+        EXPECT_EQ(Order(), "A:2 " + std::string(bad) + ":9");
+        EXPECT_EQ(NewEvents(),
+                  (Events{"2:" + Src(bad), "1:" + Src("A"), "9:" + Src(bad), "2:" + Src("A")}));
+        queue->RequestRemove(keys["A"]);
+        queue->RequestRemove(keys[bad]);
+        ASSERT_TRUE(WaitFor([&] { return queue->Tasks().empty(); }));
+        NewEvents();
+    }
 
     // A transcoder that cannot be run: the task fails, and with nothing left
     // converting the keep-awake request goes.
-    queue->RequestRemove(keys["A"]);
-    ASSERT_TRUE(WaitFor([&] { return StateOf("A") == -1; }));
     awake.clear();
     transcode::SetTranscoderProgram(home / "missing-ffmpeg");
     Add("M", Holds(Gate("M")));

@@ -160,8 +160,8 @@ TEST_F(TranscodeJobTest, StopKillsTheChildAndDeletesThePartialOutput) {
         // must not wait for more output.
         auto job = MakeJob("progress:1\nwrite\nsleep:60000\nexit:0");
         ASSERT_TRUE(job->Start());
-        ASSERT_TRUE(transcodetest::WaitFor([&] { return job->progress() == 10; }));
-        ASSERT_TRUE(testutil::FileExists(Target()));
+        ASSERT_TRUE(transcodetest::WaitFor(
+            [&] { return job->progress() == 10 && testutil::FileExists(Target()); }));
         const auto start = std::chrono::steady_clock::now();
         job->RequestStop(exitFlag);
         ASSERT_TRUE(job->WaitFinished(2000));
