@@ -31,7 +31,8 @@ ThumbnailMaker::~ThumbnailMaker() {
 }
 
 void ThumbnailMaker::Wait() {
-    pool_.clear();
+    // Queued requests are not dropped: cancelled ones end at once, and every
+    // request gets its one call of `done`.
     pool_.waitForDone();
 }
 
@@ -48,7 +49,7 @@ std::vector<std::string> ThumbnailMaker::Arguments(const std::string& input,
             "image2", "-s",       "128x72", "-vframes", "1",  output};
 }
 
-void ThumbnailMaker::Request(std::uint64_t id, const std::string& input, const std::string& output,
+bool ThumbnailMaker::Request(std::uint64_t id, const std::string& input, const std::string& output,
                              Done done) {
     auto job = std::make_shared<Job>();
     job->id = id;
@@ -57,9 +58,10 @@ void ThumbnailMaker::Request(std::uint64_t id, const std::string& input, const s
     job->done = std::move(done);
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (!jobs_.emplace(id, job).second) return;
+        if (!jobs_.emplace(id, job).second) return false;
     }
     pool_.start([this, job] { Run(job); });
+    return true;
 }
 
 void ThumbnailMaker::Cancel(std::uint64_t id) {
@@ -111,7 +113,7 @@ void ThumbnailMaker::Run(const std::shared_ptr<Job>& job) {
         auto it = jobs_.find(job->id);
         if (it != jobs_.end() && it->second == job) jobs_.erase(it);
     }
-    if (!outcome.cancelled && job->done) job->done(outcome);
+    if (job->done) job->done(outcome);
 }
 
 bool ThumbnailMaker::Attempt(Job& job, std::string* why, bool* final) {

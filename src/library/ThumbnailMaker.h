@@ -26,8 +26,8 @@ public:
         int attempts = 0;
         std::string why;  // on failure, for the log
     };
-    // Called on a worker thread when a request ends, also when it failed.
-    // Not called for a cancelled request.
+    // Called on a worker thread exactly once for every request taken, when it
+    // ends: made, failed or cancelled.
     using Done = std::function<void(const Outcome&)>;
 
     static constexpr int kAttempts = 2;
@@ -40,8 +40,8 @@ public:
     ThumbnailMaker& operator=(const ThumbnailMaker&) = delete;
 
     // Queues a thumbnail of `input` into `output`. A request for an id that
-    // is already queued or running replaces nothing and is ignored.
-    void Request(std::uint64_t id, const std::string& input, const std::string& output, Done done);
+    // is already queued or running is refused (false).
+    bool Request(std::uint64_t id, const std::string& input, const std::string& output, Done done);
     // Drops a queued request, or kills its running ffmpeg.
     void Cancel(std::uint64_t id);
     void CancelAll();

@@ -79,7 +79,7 @@ VideoEntry& VideoLibrary::NewEntry(int state) {
     return *entries_.back();
 }
 
-bool VideoLibrary::Busy() const { return loadsInFlight_ > 0 || thumbnails_->Pending() > 0; }
+bool VideoLibrary::Busy() const { return loadsInFlight_ > 0 || thumbnailsInFlight_ > 0; }
 
 bool VideoLibrary::ToggleSelected(std::uint64_t id) {
     VideoEntry* entry = FindMutable(id);
@@ -293,16 +293,20 @@ void VideoLibrary::StartThumbnail(VideoEntry& entry) {
     if (shutdown_ || entry.digest.isEmpty()) return;
     entry.hasThumbnail = 0;
     const QString output = entry.thumbnailPath;
-    thumbnails_->Request(entry.id, Native(entry.path), Native(output),
-                         [this, output](const ThumbnailMaker::Outcome& outcome) {
-                             QMetaObject::invokeMethod(
-                                 this, [this, outcome, output] { OnThumbnail(outcome, output); },
-                                 Qt::QueuedConnection);
-                         });
+    const bool taken = thumbnails_->Request(
+        entry.id, Native(entry.path), Native(output),
+        [this, output](const ThumbnailMaker::Outcome& outcome) {
+            QMetaObject::invokeMethod(
+                this, [this, outcome, output] { OnThumbnail(outcome, output); },
+                Qt::QueuedConnection);
+        });
+    if (taken) ++thumbnailsInFlight_;
 }
 
 void VideoLibrary::OnThumbnail(const ThumbnailMaker::Outcome& outcome, const QString& output) {
+    --thumbnailsInFlight_;
     VideoEntry* entry = FindMutable(outcome.id);
+    if (outcome.cancelled) return;  // removed, or the library is closing
     if (!entry) {
         // Its catalogue record went before the picture came: leave no orphan.
         bool used = false;

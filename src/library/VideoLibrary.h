@@ -153,7 +153,8 @@ private:
     std::vector<std::unique_ptr<VideoEntry>> entries_;
     std::vector<VideoRelation> relations_;
     std::uint64_t nextId_ = 1;
-    int loadsInFlight_ = 0;
+    int loadsInFlight_ = 0;       // loads whose report has not been handled
+    int thumbnailsInFlight_ = 0;  // thumbnail requests likewise
     bool shutdown_ = false;
 
     QThreadPool loadPool_;

@@ -86,11 +86,11 @@ bool LibraryFixture::WaitIdle(int timeoutMs) {
     timer.start();
     for (;;) {
         QCoreApplication::processEvents();
-        // Posted results and the notices they cause settle over a few turns.
         if (!lib->Busy()) {
+            // Busy covers every report still queued; what the panel was
+            // posted in return (unreadable-file notices) comes next turn.
             QCoreApplication::processEvents();
-            QCoreApplication::processEvents();
-            if (!lib->Busy()) return true;
+            return true;
         }
         if (timer.elapsed() > timeoutMs) return false;
         QThread::msleep(5);
