@@ -51,11 +51,9 @@ ConversionQueue::~ConversionQueue() {
     entries_.clear();
 }
 
-ConversionQueue::Entry* ConversionQueue::CreateEntry(const QString& name, const QString& path,
-                                                     const QString& size,
-                                                     const QString& thumbnailPath,
-                                                     const QString& duration, const QString& width,
-                                                     const QString& height) {
+ConversionQueue::EntryPtr ConversionQueue::CreateEntry(
+    const QString& name, const QString& path, const QString& size, const QString& thumbnailPath,
+    const QString& duration, const QString& width, const QString& height) {
     auto entry = std::make_unique<Entry>();
     ConvertTask& t = entry->task;
     t.key = QString::fromStdString(support::NewGuidString());
@@ -68,16 +66,14 @@ ConversionQueue::Entry* ConversionQueue::CreateEntry(const QString& name, const 
     t.path = path;
     t.sourcePath = path;
     t.preset = SelectPreset(size, duration, width, height, support::Settings().VideoConvertRatio);
-    Entry* raw = entry.get();
-    entries_.push_back(std::move(entry));  // placed by the caller
-    return raw;
+    return entry;
 }
 
 QString ConversionQueue::AddTask(const QString& name, const QString& path, const QString& size,
                                  const QString& thumbnailPath, const QString& duration,
                                  const QString& width, const QString& height) {
-    Entry* entry = CreateEntry(name, path, size, thumbnailPath, duration, width, height);
-    EntryPtr owned = TakeAt(static_cast<int>(entries_.size()) - 1);
+    EntryPtr owned = CreateEntry(name, path, size, thumbnailPath, duration, width, height);
+    Entry* entry = owned.get();
     if (!IsConverting()) {
         StartTask(*entry);
         SetKeepAwake(support::Settings().ComSleepUnSleep == 1);
@@ -308,7 +304,7 @@ void ConversionQueue::LoadList() {
     const auto items = ReadConvertList(listFile_);
     if (!items) return;
     for (const ConvertListItem& item : *items) {
-        Entry* entry =
+        EntryPtr entry =
             CreateEntry(item.videoName, item.videoPath, item.videoSize, item.videoScreenPath,
                         item.videoTime, item.videoWidth, item.videoHeight);
         ConvertTask& t = entry->task;
@@ -321,6 +317,7 @@ void ConversionQueue::LoadList() {
             t.targetPath = t.path;
             t.progress = 100;
         }
+        entries_.push_back(std::move(entry));
     }
 }
 

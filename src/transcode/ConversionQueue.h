@@ -124,9 +124,9 @@ private:
     struct Entry;
     using EntryPtr = std::unique_ptr<Entry>;
 
-    Entry* CreateEntry(const QString& name, const QString& path, const QString& size,
-                       const QString& thumbnailPath, const QString& duration, const QString& width,
-                       const QString& height);
+    static EntryPtr CreateEntry(const QString& name, const QString& path, const QString& size,
+                                const QString& thumbnailPath, const QString& duration,
+                                const QString& width, const QString& height);
     int IndexOf(const QString& key) const;
     int IndexOfState(int state) const;
     int IndexOfConverting() const { return IndexOfState(TS_CONVERTING); }

@@ -42,6 +42,8 @@ bool TranscodeJob::Start() {
     const TargetFormat& f = setup_.format;
     if (f.width == 0 || f.height == 0 || f.videoKbps == 0) {
         support::LogPost("转码异常！！！ " + setup_.sourcePath.toStdString(), kLogTag);
+        std::lock_guard<std::mutex> lock(mutex_);
+        threadDone_ = true;  // nothing to wait for
         return false;
     }
     targetPath_ = TargetPathFor(setup_.outputFolder, setup_.name);
@@ -78,6 +80,15 @@ void TranscodeJob::Run() {
 
     const std::int64_t durationMs = ParseLeadingInt64(setup_.duration);
     bool progressSeen = false;
+    auto take = [&](const ChunkProgress& p) {
+        if (!p.seen) return;
+        progressSeen = true;
+        if (!p.elapsedSeconds) return;
+        const int percent = PercentOf(*p.elapsedSeconds, durationMs);
+        if (percent != progress_.exchange(percent))
+            PostEvent(setup_.queue, kConvertProgress, setup_.key, percent);
+    };
+    ProgressScanner scanner;
     std::string chunk;
     for (;;) {
         const auto result = child.Read(chunk, 4095, kStopPollMs);
@@ -90,15 +101,9 @@ void TranscodeJob::Run() {
             return;
         }
         if (result == platform::ChildProcess::ReadResult::End) break;
-        if (result == platform::ChildProcess::ReadResult::Timeout) continue;
-        const ChunkProgress p = ParseProgressChunk(chunk);
-        if (!p.seen) continue;
-        progressSeen = true;
-        if (!p.elapsedSeconds) continue;
-        const int percent = PercentOf(*p.elapsedSeconds, durationMs);
-        if (percent != progress_.exchange(percent))
-            PostEvent(setup_.queue, kConvertProgress, setup_.key, percent);
+        if (result == platform::ChildProcess::ReadResult::Data) take(scanner.Feed(chunk));
     }
+    take(scanner.Finish());
     const platform::ChildOutcome ended = child.Wait();
     if (!progressSeen) {
         support::LogPost("转码失败 " + setup_.sourcePath.toStdString() + ": " + ended.Describe(),

@@ -32,8 +32,9 @@ struct JobSetup {
 // caller is atomic.
 //
 // Ends and the events they post:
-// - finished: the output closed after at least one chunk carried "time=" in
-//   its first 100 characters (exit code and output size are not looked at).
+// - finished: the output closed after at least one line of it carried
+//   "time=" in its first 100 characters (exit code and output size are not
+//   looked at).
 //   Posts 3 (task key) to the queue, then 3 (source and output path) to the
 //   main panel.
 // - failed: the output closed without progress, or the transcoder could not
@@ -59,7 +60,8 @@ public:
     // The stop flag; with `exitFlag` the job sends no stopped event.
     void RequestStop(bool exitFlag = false);
 
-    // Waits at most `timeoutMs` for the thread to end; true when it has.
+    // Waits at most `timeoutMs` for the thread to end; true when it has, or
+    // when Start refused the task.
     bool WaitFinished(int timeoutMs);
 
     const QString& targetPath() const { return targetPath_; }

@@ -29,6 +29,10 @@ constexpr std::chrono::seconds kProbeTimeout{5};
 // The number of leading characters of a chunk that are searched.
 constexpr std::size_t kSearchedChars = 100;
 
+// A line is at most this long before it is judged without its end: 100
+// characters of up to four bytes.
+constexpr std::size_t kMaxPartialBytes = 4 * kSearchedChars;
+
 // The byte length of the first `chars` UTF-8 characters of `text`.
 std::size_t PrefixBytes(std::string_view text, std::size_t chars) {
     std::size_t seen = 0;
@@ -134,13 +138,53 @@ std::vector<std::string> TranscodeArguments(const std::string& source, const Tar
             target};
 }
 
-ChunkProgress ParseProgressChunk(std::string_view chunk) {
+ChunkProgress ParseProgressLine(std::string_view line) {
     ChunkProgress result;
-    const std::string_view head = chunk.substr(0, PrefixBytes(chunk, kSearchedChars));
+    const std::string_view head = line.substr(0, PrefixBytes(line, kSearchedChars));
     const std::size_t at = head.find("time=");
     if (at == std::string_view::npos) return result;
     result.seen = true;
     result.elapsedSeconds = ParseClock(head.substr(at + 5, 8));
+    return result;
+}
+
+ChunkProgress ProgressScanner::Feed(std::string_view chunk) {
+    ChunkProgress result;
+    auto take = [&result](std::string_view line) {
+        const ChunkProgress p = ParseProgressLine(line);
+        if (!p.seen) return;
+        result.seen = true;
+        if (p.elapsedSeconds) result.elapsedSeconds = p.elapsedSeconds;
+    };
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < chunk.size(); ++i) {
+        if (chunk[i] != '\r' && chunk[i] != '\n') continue;
+        if (skipping_) {
+            skipping_ = false;
+        } else if (partial_.empty()) {
+            take(chunk.substr(start, i - start));
+        } else {
+            partial_.append(chunk.substr(start, i - start));
+            take(partial_);
+            partial_.clear();
+        }
+        start = i + 1;
+    }
+    if (!skipping_) partial_.append(chunk.substr(start));
+    // Only the first 100 characters of a line count: a line that grows past
+    // them is judged now, and the rest of it is skipped.
+    if (partial_.size() > kMaxPartialBytes) {
+        take(partial_);
+        partial_.clear();
+        skipping_ = true;
+    }
+    return result;
+}
+
+ChunkProgress ProgressScanner::Finish() {
+    const ChunkProgress result = ParseProgressLine(partial_);
+    partial_.clear();
+    skipping_ = false;
     return result;
 }
 

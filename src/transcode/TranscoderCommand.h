@@ -33,15 +33,35 @@ std::vector<std::string> TranscodeArguments(const std::string& source, const Tar
                                             const std::string& target,
                                             const std::string& audioEncoder);
 
-// What one chunk of the transcoder's output says about progress. Only the
-// first 100 characters are looked at. `seen` when they hold "time="; then
-// `elapsedSeconds` is the hours:minutes:seconds that follow it, or nothing
+// What the transcoder's output says about progress. `seen` when a line held
+// "time=" within its first 100 characters; then `elapsedSeconds` is the
+// hours:minutes:seconds that follow it in the latest such line, or nothing
 // when those do not parse (ffmpeg prints "N/A" before it knows a time).
 struct ChunkProgress {
     bool seen = false;
     std::optional<std::uint32_t> elapsedSeconds;
 };
-ChunkProgress ParseProgressChunk(std::string_view chunk);
+
+// One line (without its end) under the rule above.
+ChunkProgress ParseProgressLine(std::string_view line);
+
+// Reads progress from the output chunks as they arrive. ffmpeg writes each
+// progress report at once, ended by "\r", but one read may bring a report
+// together with other output (the stream summary it prints when encoding
+// starts, or a report and the final one): each line of a chunk is therefore
+// looked at on its own, and a line cut by the end of a read is completed by
+// the next one.
+class ProgressScanner {
+public:
+    // The progress in the lines this chunk completes.
+    ChunkProgress Feed(std::string_view chunk);
+    // The output has ended: the progress in the unterminated last line.
+    ChunkProgress Finish();
+
+private:
+    std::string partial_;    // the start of a line not ended yet
+    bool skipping_ = false;  // the rest of an overlong line is being passed over
+};
 
 // elapsed × 100 ÷ whole seconds of the duration (milliseconds), at most 100.
 // A duration under one second has no whole second to divide by: 0 until the

@@ -92,7 +92,7 @@ TEST(PresetTest, EncoderListing) {
     EXPECT_FALSE(transcode::EncoderListed("", "libfdk_aac"));
 }
 
-TEST(PresetTest, ProgressFromChunks) {
+TEST(PresetTest, ProgressFromALine) {
     const std::string pad(80, 'x');
     struct Case {
         std::string chunk;
@@ -122,7 +122,7 @@ TEST(PresetTest, ProgressFromChunks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.chunk);
-        const transcode::ChunkProgress p = transcode::ParseProgressChunk(c.chunk);
+        const transcode::ChunkProgress p = transcode::ParseProgressLine(c.chunk);
         EXPECT_EQ(p.seen, c.seen);
         if (!c.seen) continue;
         if (c.elapsed < 0) {
@@ -132,6 +132,48 @@ TEST(PresetTest, ProgressFromChunks) {
             EXPECT_EQ(*p.elapsedSeconds, static_cast<unsigned>(c.elapsed));
         }
     }
+}
+
+TEST(PresetTest, ProgressScannerLooksAtEachLineOfAChunk) {
+    const std::string report = "frame=    3 fps=0.0 q=0.0 size=       0kB time=00:00:0";
+    struct Step {
+        std::string chunk;
+        bool seen;
+        int elapsed;  // -1: no time
+    };
+    const std::vector<std::vector<Step>> cases = {
+        // The stream summary and the first report in one read.
+        {{"Output #0, mp4, to '/out/clip.mp4':\n  Metadata:\n    encoder         : Lavf59.27.100"
+          "\n  Stream #0:0: Video: h264, yuv420p, 320x240, q=2-31, 500 kb/s\n" +
+              report + "1.00 bitrate=N/A\r",
+          true, 1}},
+        // Two reports in one read: the latest counts.
+        {{report + "1.00 bitrate=N/A\r" + report + "3.00 bitrate=N/A\r", true, 3}},
+        // A report cut by the end of a read.
+        {{"frame= 1 size= 0kB tim", false, 0}, {"e=00:00:02.00 bitrate=N/A\r", true, 2}},
+        // A line far longer than 100 characters, in pieces: "time=" comes too late.
+        {{std::string(300, 'x'), false, 0},
+         {std::string(300, 'y'), false, 0},
+         {"time=00:00:05.00\n", false, 0},
+         {report + "6.00\r", true, 6}},
+    };
+    for (const auto& steps : cases) {
+        transcode::ProgressScanner scanner;
+        for (const Step& step : steps) {
+            SCOPED_TRACE(step.chunk);
+            const transcode::ChunkProgress p = scanner.Feed(step.chunk);
+            EXPECT_EQ(p.seen, step.seen);
+            if (step.seen) {
+                EXPECT_EQ(p.elapsedSeconds.value_or(99999), static_cast<unsigned>(step.elapsed));
+            }
+        }
+    }
+    // An unterminated last line counts when the output ends.
+    transcode::ProgressScanner scanner;
+    EXPECT_FALSE(scanner.Feed(report + "4.00").seen);
+    const transcode::ChunkProgress last = scanner.Finish();
+    EXPECT_TRUE(last.seen);
+    EXPECT_EQ(last.elapsedSeconds.value_or(0), 4u);
 }
 
 TEST(PresetTest, Percentages) {

@@ -137,6 +137,7 @@ TEST_F(TranscodeJobTest, RefusesAZeroFormat) {
         setup.queue = &queue;
         TranscodeJob job(setup);
         EXPECT_FALSE(job.Start());
+        EXPECT_TRUE(job.WaitFinished(0));
     }
     transcodetest::Settle(20);
     EXPECT_TRUE(queue.seen.empty());
