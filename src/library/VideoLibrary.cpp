@@ -383,51 +383,55 @@ void VideoLibrary::RemoveUnreadable(const QString& name, const QString& path) {
     if (removed) ListChanged();
 }
 
+std::vector<std::uint64_t> VideoLibrary::SelectedIds() const {
+    std::vector<std::uint64_t> ids;
+    for (const auto& entry : entries_)
+        if (entry->selected) ids.push_back(entry->id);
+    return ids;
+}
+
+// The panel answers sent messages synchronously and may call back into the
+// library meanwhile, so entries are looked up by id again after each one.
 void VideoLibrary::DeleteSelected() {
     bool removed = false;
-    for (int i = 0; i < count();) {
-        VideoEntry& entry = *entries_[static_cast<std::size_t>(i)];
-        if (!entry.selected) {
-            ++i;
-            continue;
-        }
-        switch (entry.state) {
+    auto removeById = [&](std::uint64_t id) {
+        const int index = IndexOf(id);
+        if (index < 0) return;
+        RemoveAt(index);
+        removed = true;
+    };
+    for (std::uint64_t id : SelectedIds()) {
+        VideoEntry* entry = FindMutable(id);
+        if (!entry) continue;
+        switch (entry->state) {
             case VS_IDLE:
-                Unpublish(entry, 1);
+                Unpublish(*entry, 1);
                 break;
             case VS_WAITING:
             case VS_INTERRUPTED:
-                Unpublish(entry, 1);
-                SendToPanel(app::WM_DELETE_TASK, 0, 0, TaskName(entry), entry.path);
+                Unpublish(*entry, 1);
+                SendToPanel(app::WM_DELETE_TASK, 0, 0, TaskName(*entry), entry->path);
                 break;
             case VS_CONVERTED:
-                Unpublish(entry, 2);
-                RemoveFirstRelationTo(entry.path);
+                Unpublish(*entry, 2);
+                RemoveFirstRelationTo(entry->path);
                 break;
             case VS_MISSING:
-                if (entry.savedState == VS_IDLE) Unpublish(entry, 1);
-                if (entry.savedState == VS_CONVERTED) Unpublish(entry, 2);
+                if (entry->savedState == VS_IDLE) Unpublish(*entry, 1);
+                if (entry->savedState == VS_CONVERTED) Unpublish(*entry, 2);
                 break;
             default:  // converting: the second pass
-                ++i;
                 continue;
         }
-        RemoveAt(i);
-        removed = true;
+        removeById(id);
     }
-    for (int i = 0; i < count();) {
-        VideoEntry& entry = *entries_[static_cast<std::size_t>(i)];
-        if (!entry.selected || entry.state != VS_CONVERTING) {
-            ++i;
-            continue;
-        }
-        Unpublish(entry, 1);
-        if (SendToPanel(app::WM_DELETE_TASK, 0, 0, TaskName(entry), entry.path) == 1) {
-            RemoveAt(i);
-            removed = true;
-        } else {
-            ++i;
-        }
+    for (std::uint64_t id : SelectedIds()) {
+        VideoEntry* entry = FindMutable(id);
+        if (!entry || entry->state != VS_CONVERTING) continue;
+        Unpublish(*entry, 1);
+        // Removed only when the conversion list let go of its task.
+        if (SendToPanel(app::WM_DELETE_TASK, 0, 0, TaskName(*entry), entry->path) == 1)
+            removeById(id);
     }
     if (removed) ListChanged();
 }

@@ -124,6 +124,7 @@ public:
 private:
     VideoEntry* FindMutable(std::uint64_t id);
     int IndexOf(std::uint64_t id) const;
+    std::vector<std::uint64_t> SelectedIds() const;
     // Checks one added path (name length, duplicate) and appends its entry.
     VideoEntry* AddEntry(const QString& path);
     VideoEntry& NewEntry(int state);

@@ -68,61 +68,65 @@ QString VideoLibrary::MakeUniqueName(const QString& name) const {
 
 int VideoLibrary::ConvertSelected() {
     int handed = 0;
-    for (const auto& owned : entries_) {
-        VideoEntry& entry = *owned;
-        if (!entry.selected) continue;
-        auto skip = [&] {
-            entry.selected = 0;
-            Changed(entry);
+    // The clash question (a modal dialog) and the panel's handling of
+    // WM_VIDEO_INFO run synchronously and may change the library meanwhile:
+    // entries are looked up by id again after each of them.
+    for (std::uint64_t id : SelectedIds()) {
+        VideoEntry* entry = FindMutable(id);
+        if (!entry || !entry->selected) continue;
+        auto skip = [this, id] {
+            if (VideoEntry* e = FindMutable(id)) {
+                e->selected = 0;
+                Changed(*e);
+            }
         };
-        auto markMissing = [&] {
-            entry.savedState = entry.state;
-            entry.state = VS_MISSING;
-            skip();
-        };
-        if (entry.state == VS_CONVERTED || entry.state == VS_MISSING) {
+        if (entry->state == VS_CONVERTED || entry->state == VS_MISSING) {
             skip();
             continue;
         }
-        entry.entryName = entry.name;
-        entry.outputName.clear();
-        if (IsConverted(entry.path)) {
+        entry->entryName = entry->name;
+        entry->outputName.clear();
+        if (IsConverted(entry->path)) {
             skip();
             continue;
         }
-        if (OutputExists(entry)) {
-            const int answer = clashQuestion_ ? clashQuestion_->Ask(ShownName(entry.name))
+        if (OutputExists(*entry)) {
+            const int answer = clashQuestion_ ? clashQuestion_->Ask(ShownName(entry->name))
                                               : NameClashQuestion::kSkip;
             if (answer == NameClashQuestion::kCancel) return 0;
+            entry = FindMutable(id);
+            if (!entry) continue;
             if (answer == NameClashQuestion::kSkip) {
                 skip();
                 continue;
             }
             if (answer == NameClashQuestion::kContinue) {
-                entry.outputName = MakeUniqueName(entry.name);
-                if (entry.outputName.isEmpty()) {
-                    support::LogPost("no free output name for " + Native(entry.name), kLogTag);
+                entry->outputName = MakeUniqueName(entry->name);
+                if (entry->outputName.isEmpty()) {
+                    support::LogPost("no free output name for " + Native(entry->name), kLogTag);
                     skip();
                     continue;
                 }
             }
-        } else if (Exists(entry.path) && taskLookup_ &&
-                   taskLookup_->HasActiveTask(entry.entryName, entry.path)) {
+        } else if (Exists(entry->path) && taskLookup_ &&
+                   taskLookup_->HasActiveTask(entry->entryName, entry->path)) {
             skip();
             continue;
         }
-        if (!Exists(entry.path)) {
-            markMissing();
+        if (!Exists(entry->path)) {
+            entry->savedState = entry->state;
+            entry->state = VS_MISSING;
+            skip();
             continue;
         }
         auto request = std::make_unique<ConversionRequest>();
-        request->path = entry.path;
-        request->thumbnailPath = entry.thumbnailPath;
-        request->name = TaskName(entry);
-        request->fileSize = entry.fileSize;
-        request->duration = entry.duration;
-        request->width = entry.width;
-        request->height = entry.height;
+        request->path = entry->path;
+        request->thumbnailPath = entry->thumbnailPath;
+        request->name = TaskName(*entry);
+        request->fileSize = entry->fileSize;
+        request->duration = entry->duration;
+        request->width = entry->width;
+        request->height = entry->height;
         if (panel_) {
             app::AppMessage message(app::WM_VIDEO_INFO, 0, 0);
             message.setPayload(std::move(request));

@@ -129,6 +129,28 @@ TEST_F(ConvertTest, SkipAndCancelInTheClashQuestion) {
     for (int i = 0; i < 5; ++i) EXPECT_EQ(EntryAt(p[i]).selected, selected[i]) << i;
 }
 
+TEST_F(ConvertTest, PanelReportingBackDuringTheHandOffIsSafe) {
+    const auto p = Selected({"a.mp4", "b.mp4", "c.mp4"});
+    const std::string output = OutputDir() + "/a.mp4";
+    // The queue reports each new task at once; the first one even finishes,
+    // which inserts an entry while the selection is being walked.
+    panel.onMessage = [&](const app::AppMessage& m) {
+        if (m.message() != app::WM_VIDEO_INFO) return;
+        const QString path = m.payload<library::ConversionRequest>()->path;
+        lib->OnQueueStatus(transcode::kConvertWaiting, path);
+        if (path != Q(p[0])) return;
+        testutil::WriteFile(output, testutil::ReadFile(p[0]));
+        lib->OnQueueStatus(transcode::kConvertFinished, path, Q(output));
+    };
+    EXPECT_EQ(lib->ConvertSelected(), 1);
+    panel.onMessage = nullptr;
+    EXPECT_EQ(RequestNames(), (std::vector<std::string>{"a.mp4", "b.mp4", "c.mp4"}));
+    EXPECT_EQ(Paths(), (std::vector<std::string>{p[0], output, p[1], p[2]}));
+    EXPECT_EQ(EntryAt(p[0]).state, library::VS_IDLE);
+    EXPECT_EQ(EntryAt(p[2]).state, library::VS_WAITING);
+    ASSERT_TRUE(WaitIdle());
+}
+
 TEST_F(ConvertTest, UniqueNameSearchEndsAfter999) {
     Touch("a.mp4");
     for (int n = 1; n <= 999; ++n) Touch("a(" + std::to_string(n) + ").mp4");

@@ -22,6 +22,7 @@ bool FakePanel::event(QEvent* e) {
     if (type < app::WM_USER) return QObject::event(e);
     auto* m = static_cast<app::AppMessage*>(e);
     messages.push_back({type, m->wParam(), m->lParam(), m->wText, m->lText});
+    if (onMessage) onMessage(*m);
     if (type == app::WM_DELETE_TASK) m->result = refuseDelete.contains(m->lText) ? 0 : 1;
     if (type == app::WM_VIDEO_INFO) {
         if (const auto* r = m->payload<library::ConversionRequest>()) requests.push_back(*r);

@@ -30,6 +30,9 @@ public:
     std::vector<int> Toasts() const;
 
     library::VideoLibrary* library = nullptr;
+    // Runs inside the handling of every message, as a panel that reports back
+    // into the library at once would.
+    std::function<void(const app::AppMessage&)> onMessage;
     // WM_DELETE_TASK answers 0 for these paths, 1 for any other.
     QStringList refuseDelete;
     std::vector<Message> messages;
