@@ -71,6 +71,20 @@ TEST_F(ConvertListFileTest, LoadTakesEveryElementAndInterruptsRunningStates) {
               "<ConvertList>" + Item(0, "a.mp4", 3) + "</ConvertList>");
 }
 
+TEST_F(ConvertListFileTest, TextsSurviveARoundTrip) {
+    const std::string item =
+        "<Item0 VideoName=\"视频 &amp; &lt;1> &quot;a&quot;.mp4\" VideoPath=\"/v/视频.mp4\" "
+        "VideoSize=\"1024\" VideoScreenPath=\"\" VideoTime=\"5000\" VideoWidth=\"1920\" "
+        "VideoHeight=\"1080\" VideoConvertType=\"3\"/>";
+    testutil::WriteFile(ListFile(), "<ConvertList>" + item + "</ConvertList>");
+    ConversionQueue queue(&panel);
+    queue.LoadList();
+    ASSERT_EQ(queue.Tasks().size(), 1u);
+    EXPECT_EQ(queue.Tasks()[0].name, QStringLiteral("视频 & <1> \"a\".mp4"));
+    ASSERT_TRUE(queue.SaveList());
+    EXPECT_EQ(testutil::ReadFile(ListFile()), "<ConvertList>" + item + "</ConvertList>");
+}
+
 TEST_F(ConvertListFileTest, MissingOrBrokenFileGivesAnEmptyList) {
     for (const char* content : {"", "<ConvertList><Item0", "not xml at all"}) {
         SCOPED_TRACE(content);
