@@ -21,9 +21,8 @@ struct ThumbnailMaker::Job {
     platform::ChildProcess* child = nullptr;  // guarded by childMutex while an attempt runs
 };
 
-ThumbnailMaker::ThumbnailMaker(int slotCount) : slots_(slotCount < 1 ? 1 : slotCount) {
-    pool_.setMaxThreadCount(slots_);
-}
+ThumbnailMaker::ThumbnailMaker(int slotCount)
+    : slots_(slotCount < 1 ? 1 : slotCount), pool_(slots_) {}
 
 ThumbnailMaker::~ThumbnailMaker() {
     CancelAll();
@@ -33,7 +32,7 @@ ThumbnailMaker::~ThumbnailMaker() {
 void ThumbnailMaker::Wait() {
     // Queued requests are not dropped: cancelled ones end at once, and every
     // request gets its one call of `done`.
-    pool_.waitForDone();
+    pool_.WaitForDone();
 }
 
 std::string ThumbnailMaker::FfmpegProgram() {
@@ -60,7 +59,7 @@ bool ThumbnailMaker::Request(std::uint64_t id, const std::string& input, const s
         std::lock_guard<std::mutex> lock(mutex_);
         if (!jobs_.emplace(id, job).second) return false;
     }
-    pool_.start([this, job] { Run(job); });
+    pool_.Submit([this, job] { Run(job); });
     return true;
 }
 
@@ -95,6 +94,7 @@ int ThumbnailMaker::Pending() const {
 void ThumbnailMaker::Run(const std::shared_ptr<Job>& job) {
     Outcome outcome;
     outcome.id = job->id;
+    outcome.output = job->output;
     bool final = false;
     while (!job->cancelled && !final && outcome.attempts < kAttempts) {
         ++outcome.attempts;

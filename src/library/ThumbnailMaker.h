@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "library/WorkerPool.h"
+
 namespace library {
 
 // Makes thumbnails with ffmpeg: the frame 15 seconds into a video, scaled to
@@ -21,6 +23,7 @@ class ThumbnailMaker {
 public:
     struct Outcome {
         std::uint64_t id = 0;
+        std::string output;
         bool ok = false;
         bool cancelled = false;
         int attempts = 0;
@@ -68,7 +71,7 @@ private:
     std::map<std::uint64_t, std::shared_ptr<Job>> jobs_;
     std::atomic<int> children_{0};
     std::atomic<int> peakChildren_{0};
-    QThreadPool pool_;
+    WorkerPool pool_;  // last: its threads end before the rest goes
 };
 
 }  // namespace library

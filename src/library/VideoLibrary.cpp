@@ -1,8 +1,10 @@
 #include "library/VideoLibrary.h"
 
+#include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QSocketNotifier>
 #include <QThread>
 
 #include "ConService/Service.h"
@@ -36,18 +38,32 @@ VideoLibrary::VideoLibrary(const Options& options)
     : service_(options.service),
       panel_(options.panel),
       relationFile_(options.relationFile.empty() ? VideoRelationFilePath() : options.relationFile),
+      wakeFd_(::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC)),
+      loadPool_(std::make_unique<WorkerPool>(DefaultThreads(options.loadThreads))),
       thumbnails_(std::make_unique<ThumbnailMaker>(DefaultThreads(options.thumbnailSlots))) {
-    loadPool_.setMaxThreadCount(DefaultThreads(options.loadThreads));
+    if (wakeFd_ >= 0) {
+        wakeNotifier_ =
+            new QSocketNotifier(static_cast<qintptr>(wakeFd_), QSocketNotifier::Read, this);
+        QObject::connect(wakeNotifier_, &QSocketNotifier::activated, this,
+                         [this] { TakeReports(); });
+    } else {
+        support::LogPost("eventfd failed: workers cannot report", kLogTag);
+    }
     LoadRelations(relationFile_, &relations_);
 }
 
-VideoLibrary::~VideoLibrary() { Shutdown(); }
+VideoLibrary::~VideoLibrary() {
+    Shutdown();
+    // No worker is left to write to the descriptor.
+    delete wakeNotifier_;
+    if (wakeFd_ >= 0) ::close(wakeFd_);
+}
 
 void VideoLibrary::Shutdown() {
     shutdown_ = true;
-    loadPool_.clear();
+    loadPool_->Clear();
     thumbnails_->CancelAll();
-    loadPool_.waitForDone();
+    loadPool_->WaitForDone();
     // Loads that ended just now may have queued thumbnails.
     thumbnails_->CancelAll();
     thumbnails_->Wait();
@@ -217,11 +233,42 @@ void VideoLibrary::StartLoad(VideoEntry& entry) {
     request.thumbnailPath = Native(entry.thumbnailPath);
     ++loadsInFlight_;
     conservice::Service* service = service_;
-    loadPool_.start([this, service, request] {
-        const LoadResult result = LoadEntry(request, *service);
-        QMetaObject::invokeMethod(
-            this, [this, result] { OnLoaded(result); }, Qt::QueuedConnection);
-    });
+    loadPool_->Submit([this, service, request] { Report(LoadEntry(request, *service)); });
+}
+
+void VideoLibrary::Report(LoadResult result) {
+    {
+        std::lock_guard<std::mutex> lock(reportsMutex_);
+        loadReports_.push_back(std::move(result));
+    }
+    Wake();
+}
+
+void VideoLibrary::Report(ThumbnailMaker::Outcome outcome) {
+    {
+        std::lock_guard<std::mutex> lock(reportsMutex_);
+        thumbnailReports_.push_back(std::move(outcome));
+    }
+    Wake();
+}
+
+void VideoLibrary::Wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
+}
+
+void VideoLibrary::TakeReports() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] const ssize_t n = ::read(wakeFd_, &count, sizeof count);
+    std::vector<LoadResult> loads;
+    std::vector<ThumbnailMaker::Outcome> thumbnails;
+    {
+        std::lock_guard<std::mutex> lock(reportsMutex_);
+        loads.swap(loadReports_);
+        thumbnails.swap(thumbnailReports_);
+    }
+    for (const LoadResult& result : loads) OnLoaded(result);
+    for (const ThumbnailMaker::Outcome& outcome : thumbnails) OnThumbnail(outcome);
 }
 
 void VideoLibrary::OnLoaded(const LoadResult& r) {
@@ -292,18 +339,14 @@ QString VideoLibrary::ThumbnailPathFor(const QString& digest) const {
 void VideoLibrary::StartThumbnail(VideoEntry& entry) {
     if (shutdown_ || entry.digest.isEmpty()) return;
     entry.hasThumbnail = 0;
-    const QString output = entry.thumbnailPath;
-    const bool taken = thumbnails_->Request(
-        entry.id, Native(entry.path), Native(output),
-        [this, output](const ThumbnailMaker::Outcome& outcome) {
-            QMetaObject::invokeMethod(
-                this, [this, outcome, output] { OnThumbnail(outcome, output); },
-                Qt::QueuedConnection);
-        });
+    const bool taken =
+        thumbnails_->Request(entry.id, Native(entry.path), Native(entry.thumbnailPath),
+                             [this](const ThumbnailMaker::Outcome& outcome) { Report(outcome); });
     if (taken) ++thumbnailsInFlight_;
 }
 
-void VideoLibrary::OnThumbnail(const ThumbnailMaker::Outcome& outcome, const QString& output) {
+void VideoLibrary::OnThumbnail(const ThumbnailMaker::Outcome& outcome) {
+    const QString output = FromNative(outcome.output);
     --thumbnailsInFlight_;
     VideoEntry* entry = FindMutable(outcome.id);
     if (outcome.cancelled) return;  // removed, or the library is closing

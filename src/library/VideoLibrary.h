@@ -3,9 +3,9 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +14,9 @@
 #include "library/ThumbnailMaker.h"
 #include "library/VideoEntry.h"
 #include "library/VideoRelations.h"
+#include "library/WorkerPool.h"
+
+class QSocketNotifier;
 
 namespace conservice {
 class Service;
@@ -131,7 +134,13 @@ private:
     void StartLoad(VideoEntry& entry);
     void OnLoaded(const LoadResult& result);
     void StartThumbnail(VideoEntry& entry);
-    void OnThumbnail(const ThumbnailMaker::Outcome& outcome, const QString& output);
+    void OnThumbnail(const ThumbnailMaker::Outcome& outcome);
+    // Workers hand their reports over here (any thread); the library's
+    // thread takes them when the wake-up descriptor fires.
+    void Report(LoadResult result);
+    void Report(ThumbnailMaker::Outcome outcome);
+    void Wake();
+    void TakeReports();
     void Unpublish(const VideoEntry& entry, int list);
     void RemoveFirstRelationTo(const QString& targetPath);
     void RemoveAt(int index);
@@ -158,7 +167,13 @@ private:
     int thumbnailsInFlight_ = 0;  // thumbnail requests likewise
     bool shutdown_ = false;
 
-    QThreadPool loadPool_;
+    std::mutex reportsMutex_;
+    std::vector<LoadResult> loadReports_;                    // guarded by reportsMutex_
+    std::vector<ThumbnailMaker::Outcome> thumbnailReports_;  // guarded by reportsMutex_
+    int wakeFd_ = -1;                                        // eventfd
+    QSocketNotifier* wakeNotifier_ = nullptr;
+
+    std::unique_ptr<WorkerPool> loadPool_;
     std::unique_ptr<ThumbnailMaker> thumbnails_;
 };
 

@@ -84,8 +84,8 @@ TEST_F(AddRulesTest, DialogAddsInOrderAndStopsAtSeventy) {
 
 TEST_F(AddRulesTest, FileGoneBeforeLoadingIsMissingAndUnpublished) {
     const std::string clip = Clip("gone.mp4");
+    std::remove(clip.c_str());  // gone before its load looks for it
     lib->AddFromDialog({Q(clip), Q("/nowhere/never.mkv")});
-    std::remove(clip.c_str());
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(lib->count(), 2);
     for (int i = 0; i < 2; ++i) {
