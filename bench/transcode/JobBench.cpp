@@ -1,6 +1,7 @@
 // Wall time of a conversion through TranscodeJob against the same ffmpeg
 // command line run from a shell, alternating, on one clip.
 //   job_bench CLIP WIDTH HEIGHT DURATION_MS OUTDIR RUNS
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,6 +30,14 @@ std::string Quoted(const std::string& arg) {
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v[v.size() / 2];
+}
+
+// CPU time of this process itself (not its children): what the job adds.
+double OwnCpuSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 double Seconds(Clock::time_point start) {
@@ -95,13 +104,17 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<double> job, hand;
+    double ownCpu = 0;
     for (int i = 0; i < runs; ++i) {
+        const double cpuBefore = OwnCpuSeconds();
         job.push_back(runJob());
+        ownCpu += OwnCpuSeconds() - cpuBefore;
         hand.push_back(runByHand());
         std::printf("run %d: job %.3f s, by hand %.3f s\n", i + 1, job.back(), hand.back());
         if (job.back() < 0 || hand.back() < 0) return 1;
     }
     std::printf("median: job %.3f s, by hand %.3f s, ratio %.3f\n", Median(job), Median(hand),
                 Median(job) / Median(hand));
+    std::printf("the job's own CPU time: %.1f ms a conversion\n", ownCpu * 1000 / runs);
     return 0;
 }
