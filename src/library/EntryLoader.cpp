@@ -1,6 +1,7 @@
 #include "library/EntryLoader.h"
 
 #include "ConService/Service.h"
+#include "ConService/WireFormat.h"
 #include "library/JpegSize.h"
 #include "library/LibraryToasts.h"
 #include "library/VideoEntry.h"
@@ -44,9 +45,15 @@ LoadResult LoadEntry(const LoadRequest& request, conservice::Service& service) {
             if (added == conservice::Service::kListFull) {
                 result.toast = kToastCatalogueFull;
                 result.why = "list " + std::to_string(result.list) + " of the catalogue is full";
-            } else {
+            } else if (const std::size_t slash = narrow->rfind('/');
+                       slash != std::string::npos &&
+                       narrow->size() - slash - 1 > conservice::kMaxNameBytes) {
                 result.toast = kToastNameTooLong;
                 result.why = "the file name is longer than 60 bytes in the narrow code page";
+            } else {
+                // No folder in the path (a relative one), or an empty name.
+                result.toast = kToastPathNotSharable;
+                result.why = "the catalogue takes only a full path to a file";
             }
             return result;
         }

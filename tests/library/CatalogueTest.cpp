@@ -1,4 +1,6 @@
 // Publishing, unpublishing and rebuilding: what reaches the catalogue.
+#include <unistd.h>
+
 #include <map>
 
 #include "LibraryFixture.h"
@@ -45,12 +47,16 @@ TEST_F(LibraryCatalogueTest, RefusedFilesAreReportedAndLeaveNoEntry) {
     for (int i = 0; i < 31; ++i) wide += "\u89c6";
     const std::string longNarrow = Clip(wide + ".mp4");
     const std::string unsharable = Clip("smile\U0001F600.mp4");  // not in GBK
-    lib->OnDropFiles({Q(full), Q(longNarrow), Q(unsharable)});
+    // A relative path has no folder the catalogue could key it by.
+    Clip("rel.mp4");
+    ASSERT_EQ(::chdir(Videos().c_str()), 0);
+    lib->OnDropFiles({Q(full), Q(longNarrow), Q(unsharable), Q("rel.mp4")});
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(lib->count(), 0);
     EXPECT_EQ(service->FileCount(1), 35);
     const auto toasts = panel.Of(app::WM_SHOW_TOAST);
-    ASSERT_EQ(toasts.size(), 3u);
+    ASSERT_EQ(::chdir("/"), 0);
+    ASSERT_EQ(toasts.size(), 4u);
     std::map<std::string, int> byPath;
     for (const auto& t : toasts) {
         byPath[S(t.lText)] = static_cast<int>(t.wParam);
@@ -59,6 +65,7 @@ TEST_F(LibraryCatalogueTest, RefusedFilesAreReportedAndLeaveNoEntry) {
     EXPECT_EQ(byPath[full], library::kToastCatalogueFull);
     EXPECT_EQ(byPath[longNarrow], library::kToastNameTooLong);
     EXPECT_EQ(byPath[unsharable], library::kToastPathNotSharable);
+    EXPECT_EQ(byPath["rel.mp4"], library::kToastPathNotSharable);
 }
 
 TEST_F(LibraryCatalogueTest, EntryRemovedWhileLoadingLeavesNoRecord) {
