@@ -89,7 +89,10 @@ QString OutputFileName(const QString& taskName) {
 }
 
 QString TargetPathFor(const QString& convertPath, const QString& taskName) {
-    return convertPath + "/" + OutputFileName(taskName);
+    // The folder usually ends in "/" already; one separator keeps the path
+    // equal to the same file's path everywhere else (catalogue digests).
+    const QString folder = convertPath.endsWith('/') ? convertPath : convertPath + "/";
+    return folder + OutputFileName(taskName);
 }
 
 }  // namespace transcode

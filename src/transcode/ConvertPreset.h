@@ -37,8 +37,7 @@ Preset SelectPreset(const QString& size, const QString& duration, const QString&
 QString OutputFileName(const QString& taskName);
 
 // The converted file's path: the output folder and the output name joined
-// with "/". A folder that already ends in "/" gives "//", which is kept, so
-// the path is the same text wherever it is recorded.
+// with one "/" (a folder that already ends in "/" gets no second one).
 QString TargetPathFor(const QString& convertPath, const QString& taskName);
 
 }  // namespace transcode

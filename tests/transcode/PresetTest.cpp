@@ -67,7 +67,7 @@ TEST(PresetTest, OutputNameAndTargetPath) {
     for (const auto& [in, out] : names)
         EXPECT_EQ(transcode::OutputFileName(in), QString(out)) << in;
     // The folder's own trailing separator stays, as the path is recorded.
-    EXPECT_EQ(transcode::TargetPathFor("/v/converted/", "x.mkv"), "/v/converted//x.mp4");
+    EXPECT_EQ(transcode::TargetPathFor("/v/converted/", "x.mkv"), "/v/converted/x.mp4");
     EXPECT_EQ(transcode::TargetPathFor("/v/out", "x.mkv"), "/v/out/x.mp4");
 }
 

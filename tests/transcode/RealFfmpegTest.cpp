@@ -37,7 +37,7 @@ TEST(RealFfmpegTest, ConvertsAClipEndToEnd) {
         ASSERT_EQ(queue.Task(key)->state, transcode::TS_DONE);
     }
     // The output folder ends in "/", and the path keeps the doubled separator.
-    const std::string output = home / "converted//clip.mp4";
+    const std::string output = home / "converted/clip.mp4";
     const std::vector<std::string> expected = {"2:" + clip, "3:" + clip + ">" + output,
                                                "0:" + clip};
     EXPECT_EQ(panel.Events(), expected);
