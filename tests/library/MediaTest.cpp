@@ -83,22 +83,32 @@ TEST_F(MediaTest, DroppedFilesAreProbedPublishedAndThumbnailed) {
     EXPECT_NE(thumb, Frame(main, "00:00:05", home / "ref05.jpg"));
     EXPECT_LE(lib->thumbnails().PeakChildren(), 2);
 
-    // A thumbnail deleted while the program was closed is made again at the
-    // next start; the others are kept as they are.
+    // While the program was closed: one thumbnail was deleted, one spoiled,
+    // and one source moved away. At the next start the first two are made
+    // again; the moved source is missing but keeps its picture.
     const std::string wideThumb = ThumbnailOf(EntryAt(wide));
     struct stat before {};
     ASSERT_EQ(::stat(wideThumb.c_str(), &before), 0);
-    std::remove(ThumbnailOf(EntryAt(main)).c_str());
+    const std::string mainThumb = ThumbnailOf(EntryAt(main));
+    const std::string classicThumb = ThumbnailOf(EntryAt(classic));
+    std::remove(mainThumb.c_str());
+    testutil::WriteFile(classicThumb, "not a picture");
+    ASSERT_EQ(std::rename(wide.c_str(), (home / "moved.mp4").c_str()), 0);
     Reopen(true, 2);
     lib->RebuildFromCatalogue();
     ASSERT_TRUE(WaitIdle(120000));
     EXPECT_EQ(lib->count(), 4);
-    EXPECT_EQ(EntryAt(main).hasThumbnail, 1);
-    EXPECT_EQ(library::JpegFileSize(ThumbnailOf(EntryAt(main))).width, 128);
+    for (const std::string& made : {main, classic}) {
+        EXPECT_EQ(EntryAt(made).hasThumbnail, 1) << made;
+        EXPECT_EQ(library::JpegFileSize(ThumbnailOf(EntryAt(made))).width, 128) << made;
+    }
+    EXPECT_EQ(EntryAt(wide).state, library::VS_MISSING);
+    EXPECT_EQ(EntryAt(wide).hasThumbnail, 1);
     struct stat after {};
     ASSERT_EQ(::stat(wideThumb.c_str(), &after), 0);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(EntryAt(shortClip).hasThumbnail, 0);
     EXPECT_EQ(service->FileCount(1), 4);
 }
 
