@@ -13,7 +13,8 @@
 
 #include "app/AppMessage.h"
 #include "app/Messages.h"
-#include "platform/CodePage.h"
+#include "library/LibraryToasts.h"
+#include "transcode/ConvertEvents.h"
 
 namespace app {
 namespace {
@@ -31,15 +32,8 @@ void Print(const std::string& line) {
     std::fflush(stdout);
 }
 
-const char* AddResultText(int result) {
-    switch (result) {
-        case conservice::Service::kListFull:
-            return "the list is full (35 files)";
-        case conservice::Service::kInvalid:
-            return "invalid path or name longer than 60 bytes";
-        default:
-            return "refused";
-    }
+QString AbsolutePath(const std::string& file) {
+    return QFileInfo(QString::fromStdString(file)).absoluteFilePath();
 }
 
 }  // namespace
@@ -47,7 +41,9 @@ const char* AddResultText(int result) {
 HeadlessApp::HeadlessApp(const CommandLine& options) : options_(options) {}
 
 HeadlessApp::~HeadlessApp() {
-    // The shutdown sequence: log writer, service threads, descriptor files.
+    // Conversions stop as at exit and the conversion list is saved; then the
+    // shutdown sequence: log writer, service threads, descriptor files.
+    panel_.reset();
     core_.reset();
     Print("stopped");
 }
@@ -75,30 +71,99 @@ bool HeadlessApp::Start() {
     Print("catalogue: " + std::to_string(started.descriptorsLoaded) +
           " descriptor(s) loaded, list 1: " + std::to_string(service.FileCount(1)) +
           ", list 2: " + std::to_string(service.FileCount(2)));
-    for (const std::string& file : options_.add) Publish(file);
+
+    panel_ = std::make_unique<MainPanelModel>(service, *this);
+    panel_->Start();
+    const auto& library = panel_->library();
+    for (int i = 0; i < library.count(); ++i) {
+        const library::VideoEntry& entry = library.at(i);
+        Print("library " + std::to_string(i + 1) + ": " + entry.path.toStdString() +
+              (entry.state == library::VS_CONVERTED ? " (converted)" : ""));
+    }
+
+    QStringList adds;
+    for (const std::string& file : options_.add) adds << AbsolutePath(file);
+    for (const std::string& file : options_.convert) {
+        const QString path = AbsolutePath(file);
+        if (!adds.contains(path)) adds << path;
+        pendingConversions_ << path;
+    }
+    if (!adds.isEmpty()) panel_->Add(adds);
+    ConvertWhenReady();
     return true;
 }
 
-void HeadlessApp::Publish(const std::string& file) {
-    const QFileInfo info(QString::fromStdString(file));
-    const std::string absolute = info.absoluteFilePath().toStdString();
-    if (!info.isFile()) {
-        Print("refused " + absolute + ": no such file");
-        return;
+// Hands every --convert file whose entry has finished loading to the queue.
+void HeadlessApp::ConvertWhenReady() {
+    if (!panel_) return;
+    auto& library = panel_->library();
+    QStringList ready;
+    for (int i = 0; i < library.count(); ++i) {
+        const library::VideoEntry& entry = library.at(i);
+        if (entry.ready && entry.state != library::VS_CONVERTED &&
+            pendingConversions_.contains(entry.path))
+            ready << entry.path;
     }
-    const auto narrow = platform::NativeToNarrow(absolute);
-    if (!narrow) {
-        Print("refused " + absolute + ": not representable in the code page " +
-              platform::NarrowCodePage());
-        return;
+    if (ready.isEmpty()) return;
+    for (const QString& path : ready) pendingConversions_.removeAll(path);
+    if (panel_->Convert(ready) != 1)
+        Print("nothing handed to conversion (converted before, already queued or missing): " +
+              ready.join(", ").toStdString());
+}
+
+void HeadlessApp::Toast(int code, const QString& file, const QString& why) {
+    std::string line = "refused " + file.toStdString() + ": " + library::ToastText(code).toStdString();
+    if (!why.isEmpty()) line += " (" + why.toStdString() + ")";
+    Print(line);
+    // A file already in the library is still converted once it is loaded.
+    if (code != library::kToastFileExists) pendingConversions_.removeAll(file);
+}
+
+void HeadlessApp::EntryChanged(const library::VideoEntry& entry) {
+    if (entry.ready && !reported_.contains(entry.id)) {
+        reported_.insert(entry.id);
+        if (entry.state == library::VS_MISSING) {
+            Print("missing " + entry.path.toStdString());
+        } else if (!entry.digest.isEmpty() && !entry.duration.isEmpty()) {
+            // An unreadable file (no duration) is reported by its removal.
+            Print(std::string(entry.published ? "loaded " : "published ") +
+                  entry.digest.toStdString() + " " + entry.path.toStdString() + " (" +
+                  entry.duration.toStdString() + " ms, " + entry.width.toStdString() + "x" +
+                  entry.height.toStdString() + ")");
+        }
     }
-    std::string digest;
-    const int result = core_->service().AddFile(*narrow, 1, &digest);
-    if (result != conservice::Service::kAdded) {
-        Print("refused " + absolute + ": " + AddResultText(result));
-        return;
+    ConvertWhenReady();
+}
+
+void HeadlessApp::EntryRemoved(const QString& path) {
+    Print("removed " + path.toStdString() + ": not a readable video");
+    pendingConversions_.removeAll(path);
+}
+
+void HeadlessApp::TaskProgress(const transcode::ConvertTask& task, int percent) {
+    Print("converting " + std::to_string(percent) + "% " + task.sourcePath.toStdString());
+}
+
+void HeadlessApp::TaskEvent(int code, const QString& sourcePath, const QString& outputPath) {
+    switch (code) {
+        case transcode::kConvertWaiting:
+            Print("conversion waiting " + sourcePath.toStdString());
+            break;
+        case transcode::kConvertStarted:
+            Print("conversion started " + sourcePath.toStdString());
+            break;
+        case transcode::kConvertFinished:
+            Print("converted " + sourcePath.toStdString() + " -> " + outputPath.toStdString());
+            break;
+        case transcode::kConvertFailed:
+            Print("conversion failed " + sourcePath.toStdString());
+            break;
+        case transcode::kConvertInterrupted:
+            Print("conversion interrupted " + sourcePath.toStdString());
+            break;
+        default:
+            break;
     }
-    Print("published " + digest + " " + absolute);
 }
 
 void HeadlessApp::WatchSignals() {

@@ -97,10 +97,10 @@ TEST(HeadlessProgramTest, PublishesServesAndRemembersFiles) {
                          "--add", home / "missing.mp4"});
         ASSERT_TRUE(program.WaitFor("published ([0-9a-f]{32}) ")) << program.output;
         std::smatch m;
-        std::regex_search(program.output, m, std::regex("published ([0-9a-f]{32}) (.*)"));
+        std::regex_search(program.output, m, std::regex("published ([0-9a-f]{32}) (.*) \\("));
         digest = m[1];
         EXPECT_EQ(m[2], clip);
-        EXPECT_TRUE(program.WaitFor("refused .*missing.mp4: no such file")) << program.output;
+        EXPECT_TRUE(program.WaitFor("missing .*missing.mp4")) << program.output;
         EXPECT_NE(program.output.find("address 127.0.0.1 tcp 11718 up, http 11717 up"),
                   std::string::npos) << program.output;
 
@@ -133,6 +133,52 @@ TEST(HeadlessProgramTest, PublishesServesAndRemembersFiles) {
     EXPECT_TRUE(again.WaitFor("catalogue: 1 descriptor\\(s\\) loaded, list 1: 1, list 2: 0"))
         << again.output;
     EXPECT_EQ(again.Stop(SIGINT), 0);
+}
+
+TEST(HeadlessProgramTest, ConvertsPublishesAndRemembersTheResult) {
+    testutil::TempDir home;
+    ::setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
+    const std::string clip = home / "trip.mp4";
+    ASSERT_TRUE(testutil::MakeClip(clip, 4, 320, 240, true));
+    std::string sourceDigest, outputDigest, output;
+    {
+        Program program({"--headless", "--ip", "127.0.0.1", "--home", home.path(), "--convert",
+                         clip});
+        ASSERT_TRUE(program.WaitFor("converted .* -> (.*)\n", 60000)) << program.output;
+        std::smatch m;
+        std::regex_search(program.output, m, std::regex("converted .* -> (.*)\n"));
+        output = m[1];
+        EXPECT_EQ(output, home / "appData/converted/trip.mp4");
+        EXPECT_NE(program.output.find("converting 100% " + clip), std::string::npos);
+        // The output is published in list 2 and served over HTTP.
+        ASSERT_TRUE(program.WaitFor("published ([0-9a-f]{32}) " + output)) << program.output;
+        std::regex_search(program.output, m,
+                          std::regex("published ([0-9a-f]{32}) " + output));
+        outputDigest = m[1];
+        std::regex_search(program.output, m, std::regex("published ([0-9a-f]{32}) " + clip));
+        sourceDigest = m[1];
+        std::string out;
+        ASSERT_EQ(testutil::RunCommand("curl -sf -o " + home / "served.mp4" +
+                                           " http://127.0.0.1:11717/" + outputDigest, &out), 0)
+            << out;
+        EXPECT_EQ(testutil::ReadFile(home / "served.mp4"), testutil::ReadFile(output));
+        EXPECT_EQ(program.Stop(SIGTERM), 0);
+    }
+    std::string duration;
+    testutil::RunCommand("ffprobe -v error -show_entries format=duration -of csv=p=0 '" + output +
+                             "'", &duration);
+    EXPECT_NEAR(std::stod(duration), 4.0, 0.2);
+    EXPECT_NE(testutil::ReadFile(home / "VideoRelation.xml").find("VideoTargetPath=\"" + output),
+              std::string::npos);
+    EXPECT_NE(testutil::ReadFile(home / "ConvertList.xml").find("VideoPath=\"" + output),
+              std::string::npos);
+
+    // After a restart the converted video stands right behind its source.
+    Program again({"--headless", "--ip", "127.0.0.1", "--home", home.path()});
+    EXPECT_TRUE(again.WaitFor("library 1: " + clip + "\nlibrary 2: " + output + " \\(converted\\)"))
+        << again.output;
+    EXPECT_TRUE(again.WaitFor("loaded " + outputDigest)) << again.output;
+    EXPECT_EQ(again.Stop(SIGTERM), 0);
 }
 
 TEST(HeadlessProgramTest, CheckUpdateAsksAndLeavesWithoutTheService) {
