@@ -16,15 +16,7 @@ namespace {
 
 using http::CHttpClient;
 
-class HttpClientTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<testutil::ReplyServer>(); }
-    static void TearDownTestSuite() { server_.reset(); }
-    void SetUp() override { ASSERT_TRUE(server_->Running()); }
-
-    static std::unique_ptr<testutil::ReplyServer> server_;
-};
-std::unique_ptr<testutil::ReplyServer> HttpClientTest::server_;
+using HttpClientTest = testutil::ReplyServerTest;
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;

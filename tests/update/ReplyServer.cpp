@@ -180,4 +180,6 @@ int UnusedPort() {
     return port;
 }
 
+std::unique_ptr<ReplyServer> ReplyServerTest::server_;
+
 }  // namespace testutil

@@ -2,6 +2,9 @@
 
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -49,5 +52,15 @@ private:
 
 // A TCP port on 127.0.0.1 that nothing listens on (bound, then released).
 int UnusedPort();
+
+// A test suite whose tests share one reply server, started once.
+class ReplyServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = std::make_unique<ReplyServer>(); }
+    static void TearDownTestSuite() { server_.reset(); }
+    void SetUp() override { ASSERT_TRUE(server_->Running()); }
+
+    static std::unique_ptr<ReplyServer> server_;
+};
 
 }  // namespace testutil

@@ -93,15 +93,7 @@ TEST(ServiceApiParse, FillsTheFieldsOrTheReason) {
     EXPECT_EQ(0, api.ParseUpdateReply(InterReply(R"({"status":"1","content":"x"})"), info));
 }
 
-class ServiceApiTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<testutil::ReplyServer>(); }
-    static void TearDownTestSuite() { server_.reset(); }
-    void SetUp() override { ASSERT_TRUE(server_->Running()); }
-
-    static std::unique_ptr<testutil::ReplyServer> server_;
-};
-std::unique_ptr<testutil::ReplyServer> ServiceApiTest::server_;
+using ServiceApiTest = testutil::ReplyServerTest;
 
 TEST_F(ServiceApiTest, SendsBothRequestsAndOffersADifferentVersion) {
     server_->SetReply("offer/sign", R"({"status":"1","content":[{"key":"k1"}]})");

@@ -13,16 +13,10 @@ namespace {
 
 using update::UpdateDownloader;
 
-class UpdateDownloaderTest : public ::testing::Test {
+class UpdateDownloaderTest : public testutil::ReplyServerTest {
 protected:
-    static void SetUpTestSuite() { server_ = std::make_unique<testutil::ReplyServer>(); }
-    static void TearDownTestSuite() { server_.reset(); }
-    void SetUp() override { ASSERT_TRUE(server_->Running()); }
-
-    static std::unique_ptr<testutil::ReplyServer> server_;
     testutil::TempDir dir_;
 };
-std::unique_ptr<testutil::ReplyServer> UpdateDownloaderTest::server_;
 
 // Bytes that show a misplaced or repeated block.
 std::string Installer(size_t size) {
