@@ -132,7 +132,10 @@ void HeadlessApp::EntryChanged(const library::VideoEntry& entry) {
                   entry.height.toStdString() + ")");
         }
     }
-    ConvertWhenReady();
+    // Not from inside the library's own notification: the hand-off changes
+    // the entries the library may be walking.
+    if (!pendingConversions_.isEmpty())
+        QMetaObject::invokeMethod(this, [this] { ConvertWhenReady(); }, Qt::QueuedConnection);
 }
 
 void HeadlessApp::EntryRemoved(const QString& path) {
