@@ -1,12 +1,13 @@
 #include "library/EntryLoader.h"
 
+#include <sys/stat.h>
+
 #include "ConService/Service.h"
 #include "ConService/WireFormat.h"
 #include "library/JpegSize.h"
 #include "library/LibraryToasts.h"
 #include "library/VideoEntry.h"
 #include "platform/CodePage.h"
-#include "platform/FileSystem.h"
 
 namespace library {
 
@@ -17,8 +18,14 @@ LoadResult LoadEntry(const LoadRequest& request, conservice::Service& service) {
     // A rebuilt entry shows its picture even when its file has gone.
     if (request.published && !request.thumbnailPath.empty())
         result.thumbnailUsable = JpegFileSize(request.thumbnailPath).width > 0;
-    if (!platform::PathExists(request.path)) {
+    struct stat info {};
+    if (::stat(request.path.c_str(), &info) != 0) {
         result.kind = LoadResult::Kind::Missing;
+        return result;
+    }
+    // A pipe or a device would hang the probe (and the shutdown waiting for it).
+    if (!S_ISREG(info.st_mode)) {
+        result.kind = LoadResult::Kind::Unreadable;
         return result;
     }
 

@@ -366,6 +366,13 @@ void VideoLibrary::OnThumbnail(const ThumbnailMaker::Outcome& outcome) {
 // --- removing ----------------------------------------------------------------
 
 void VideoLibrary::Unpublish(const VideoEntry& entry, int list) {
+    // Another entry of the same file (a converted file shown behind two
+    // sources of its name) still needs the record.
+    for (const auto& other : entries_)
+        if (other.get() != &entry && other->path == entry.path && !other->digest.isEmpty() &&
+            CatalogueListFor(other->state == VS_MISSING ? other->savedState : other->state) ==
+                list)
+            return;
     const auto narrow = platform::NativeToNarrow(Native(entry.path));
     if (narrow) service_->RemoveFile(list, *narrow);
 }
@@ -461,7 +468,10 @@ void VideoLibrary::DeleteSelected() {
                 break;
             case VS_MISSING:
                 if (entry->savedState == VS_IDLE) Unpublish(*entry, 1);
-                if (entry->savedState == VS_CONVERTED) Unpublish(*entry, 2);
+                if (entry->savedState == VS_CONVERTED) {
+                    Unpublish(*entry, 2);
+                    RemoveFirstRelationTo(entry->path);
+                }
                 break;
             default:  // converting: the second pass
                 continue;

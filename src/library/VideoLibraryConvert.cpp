@@ -155,20 +155,24 @@ void VideoLibrary::OnQueueStatus(int code, const QString& sourcePath, const QStr
                 break;
             }
         }
+        // The list is complete before anyone is told: an observer may act on
+        // the library and change it.
+        std::uint64_t sourceId = 0;
         if (after != entries_.end()) {
             VideoEntry& source = **after;
             source.state = VS_IDLE;
             source.runningShown = false;
-            Changed(source);
+            sourceId = source.id;
             entries_.insert(after + 1, std::move(converted));
         } else {
             entries_.push_back(std::move(converted));
         }
-        if (view_) view_->ConversionFinished(name);
         relations_.push_back({sourcePath, outputPath});
-        ListChanged();
         SaveRelations();
-        StartLoad(*FindMutable(id));
+        if (VideoEntry* entry = FindMutable(id)) StartLoad(*entry);
+        if (const VideoEntry* source = Find(sourceId)) Changed(*source);
+        if (view_) view_->ConversionFinished(name);
+        ListChanged();
         return;
     }
 
@@ -192,7 +196,11 @@ void VideoLibrary::OnQueueStatus(int code, const QString& sourcePath, const QStr
             return;
     }
     for (const auto& entry : entries_) {
-        if (entry->path != sourcePath) continue;
+        // A finished task's path is its converted file: the converted entry
+        // of that path keeps its state.
+        if (entry->path != sourcePath || entry->state == VS_CONVERTED ||
+            (entry->state == VS_MISSING && entry->savedState == VS_CONVERTED))
+            continue;
         entry->state = state;
         if (code == transcode::kConvertWaiting) entry->runningShown = false;
         if (code == transcode::kConvertStarted) entry->runningShown = true;

@@ -1,11 +1,15 @@
 // Publishing, unpublishing and rebuilding: what reaches the catalogue.
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 #include <map>
 
 #include "LibraryFixture.h"
 #include "app/Messages.h"
 #include "library/LibraryToasts.h"
+#include "library/VideoRelations.h"
 #include "platform/CodePage.h"
 #include "support/Digest.h"
 
@@ -103,6 +107,42 @@ TEST_F(LibraryCatalogueTest, RebuildGroupsConvertedFilesBehindSourcesOfTheSameNa
     EXPECT_EQ(lib->at(1).savedState, library::VS_CONVERTED);
     EXPECT_EQ(service->FileCount(1), 3);
     EXPECT_EQ(service->FileCount(2), 2);
+}
+
+TEST_F(LibraryCatalogueTest, DeletingConvertedCopiesKeepsRecordAndRelationInStep) {
+    for (const char* p : {"/v1/a.mp4", "/v2/a.mp4"}) ASSERT_EQ(service->AddFile(p, 1, nullptr), 0);
+    ASSERT_EQ(service->AddFile("/out/a.mp4", 2, nullptr), 0);
+    testutil::WriteFile(home / "VideoRelation.xml",
+                        library::FormatRelations({{"/v1/a.mp4", "/out/a.mp4"}}));
+    Reopen();
+    lib->RebuildFromCatalogue();
+    ASSERT_TRUE(WaitIdle());
+    // The converted file stands behind both sources of its name; all are missing.
+    ASSERT_EQ(Paths(), (std::vector<std::string>{"/v1/a.mp4", "/out/a.mp4", "/v2/a.mp4",
+                                                 "/out/a.mp4"}));
+    ASSERT_TRUE(lib->IsConverted("/v1/a.mp4"));
+
+    // One copy goes: the other still needs the catalogue record.
+    lib->SetSelected(lib->at(1).id, true);
+    lib->DeleteSelected();
+    EXPECT_EQ(service->FileCount(2), 1);
+    // The last copy goes: record and relation with it, so the source can be
+    // converted again.
+    lib->SetSelected(lib->at(2).id, true);
+    lib->DeleteSelected();
+    EXPECT_EQ(Paths(), (std::vector<std::string>{"/v1/a.mp4", "/v2/a.mp4"}));
+    EXPECT_EQ(service->FileCount(2), 0);
+    EXPECT_FALSE(lib->IsConverted("/v1/a.mp4"));
+}
+
+TEST_F(LibraryCatalogueTest, APipeNamedLikeAVideoIsRemovedWithoutHanging) {
+    std::filesystem::create_directories(Videos());
+    const std::string pipe = Videos() + "/pipe.mp4";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    lib->OnDropFiles({Q(pipe)});
+    ASSERT_TRUE(WaitIdle(20000));
+    EXPECT_TRUE(Paths().empty());
+    EXPECT_EQ(service->FileCount(1), 0);
 }
 
 TEST_F(LibraryCatalogueTest, DeleteSelectedTakesEveryStateItsWay) {

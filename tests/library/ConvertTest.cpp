@@ -200,6 +200,10 @@ TEST_F(ConvertTest, FinishedOutputFollowsItsSourceAndIsPublishedInList2) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(EntryAt(sameName).state, library::VS_CONVERTED);
     EXPECT_EQ(EntryAt(sameName).ready, 1);
+    // The conversion list reports a finished row's removal under the output's
+    // path: the converted entry stays what it is.
+    lib->OnQueueStatus(transcode::kConvertStopped, Q(sameName));
+    EXPECT_EQ(EntryAt(sameName).state, library::VS_CONVERTED);
     EXPECT_EQ(service->FileCount(2), 2);
     EXPECT_TRUE(lib->IsConverted(Q(p[0])));
     EXPECT_EQ(testutil::ReadFile(home / "VideoRelation.xml"),
