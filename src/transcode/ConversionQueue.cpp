@@ -180,6 +180,8 @@ void ConversionQueue::OnFinished(const QString& key) {
         t.state = TS_DONE;
         t.progress = 100;
         if (entries_[found]->job) t.targetPath = entries_[found]->job->targetPath();
+        // The job has ended: join its thread now rather than at the task's removal.
+        entries_[found]->job.reset();
     }
     // A task that finishes while another converts stays where it is.
     if (found >= 0 && !IsConverting()) {
@@ -207,6 +209,7 @@ void ConversionQueue::OnFailed(const QString& key) {
     if (found >= 0) {
         EntryPtr failed = TakeAt(found);
         failed->task.state = TS_FAILED;
+        failed->job.reset();
         const QString path = failed->task.path;
         int before = -1;
         for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {

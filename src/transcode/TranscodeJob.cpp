@@ -105,7 +105,11 @@ void TranscodeJob::Run() {
     }
     take(scanner.Finish());
     const platform::ChildOutcome ended = child.Wait();
-    if (!progressSeen) {
+    // ffmpeg that stops part-way (disk full, a broken source) has reported
+    // progress but leaves a truncated file: only a clean exit is a success.
+    const bool cleanExit =
+        ended.kind == platform::ChildOutcome::Kind::Exited && ended.exitCode == 0;
+    if (!progressSeen || !cleanExit) {
         support::LogPost("转码失败 " + setup_.sourcePath.toStdString() + ": " + ended.Describe(),
                          kLogTag);
         End(Outcome::Failed);

@@ -33,12 +33,11 @@ struct JobSetup {
 //
 // Ends and the events they post:
 // - finished: the output closed after at least one line of it carried
-//   "time=" in its first 100 characters (exit code and output size are not
-//   looked at).
+//   "time=" in its first 100 characters, and the transcoder exited with 0.
 //   Posts 3 (task key) to the queue, then 3 (source and output path) to the
 //   main panel.
-// - failed: the output closed without progress, or the transcoder could not
-//   be started. Posts 9 (task key) to the queue. The partial output stays.
+// - failed: the output closed without progress, the transcoder ended with
+//   an error or a signal, or it could not be started. Posts 9 (task key) to the queue. The partial output stays.
 // - stopped: RequestStop. Kills its own child only, deletes the partial
 //   output, then posts 4 (task key) to the queue unless the exit flag is set.
 // While it runs it posts kConvertProgress (task key, lParam the percentage)
