@@ -86,7 +86,11 @@ void LanServer::Poll() {
     int slotOf[kMaxClients + 2];
     nfds_t count = 0;
     fds[count++] = pollfd{wakeFd_, POLLIN, 0};
-    if (listener_ >= 0) fds[count++] = pollfd{listener_, POLLIN, 0};
+    // Out of descriptors, the listener would stay readable and spin the loop:
+    // it rests for a moment instead.
+    const bool listening =
+        listener_ >= 0 && std::chrono::steady_clock::now() >= listenerRestsUntil_;
+    if (listening) fds[count++] = pollfd{listener_, POLLIN, 0};
     const nfds_t firstClient = count;
     for (int i = 0; i < kMaxClients; ++i) {
         if (slots_[i].Free()) continue;
@@ -101,7 +105,7 @@ void LanServer::Poll() {
         while (::read(wakeFd_, &drained, sizeof drained) > 0) {
         }
     }
-    if (listener_ >= 0 && (fds[1].revents & POLLIN)) {
+    if (listening && (fds[1].revents & POLLIN)) {
         while (AcceptOne()) {
         }
     }
@@ -115,7 +119,11 @@ bool LanServer::AcceptOne() {
     socklen_t peerLength = sizeof peer;
     const int fd = ::accept4(listener_, reinterpret_cast<sockaddr*>(&peer), &peerLength,
                              SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+            listenerRestsUntil_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+        return false;
+    }
 
     char peerText[64];
     char ip[INET_ADDRSTRLEN] = "?";

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <string>
 
 #include <netinet/in.h>
@@ -45,6 +46,7 @@ private:
     const int wakeFd_;
     std::array<ClientSlot, kMaxClients> slots_{};
     int listener_ = -1;
+    std::chrono::steady_clock::time_point listenerRestsUntil_{};
     int broadcast_ = -1;
     sockaddr_in broadcastTo_{};
     unsigned char payload_[128] = {};

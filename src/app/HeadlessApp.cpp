@@ -100,7 +100,8 @@ void HeadlessApp::ConvertWhenReady() {
     QStringList ready;
     for (int i = 0; i < library.count(); ++i) {
         const library::VideoEntry& entry = library.at(i);
-        if (entry.ready && entry.state != library::VS_CONVERTED &&
+        // An unreadable file (no duration) is about to be removed instead.
+        if (entry.ready && !entry.duration.isEmpty() && entry.state != library::VS_CONVERTED &&
             pendingConversions_.contains(entry.path))
             ready << entry.path;
     }
