@@ -49,13 +49,13 @@ RangeDecision DecideRange(std::string_view header, std::uint64_t size) {
 
     // A list may carry empty elements ("0-1,"); exactly one real element is
     // honoured.
-    std::string_view spec;
+    std::string_view byteRange;
     int count = 0;
     while (true) {
         const std::size_t comma = set.find(',');
         const std::string_view element = Trim(set.substr(0, comma));
         if (!element.empty()) {
-            spec = element;
+            byteRange = element;
             ++count;
         }
         if (comma == std::string_view::npos) break;
@@ -63,10 +63,10 @@ RangeDecision DecideRange(std::string_view header, std::uint64_t size) {
     }
     if (count != 1) return whole;
 
-    const std::size_t dash = spec.find('-');
+    const std::size_t dash = byteRange.find('-');
     if (dash == std::string_view::npos) return whole;
-    const std::string_view firstText = spec.substr(0, dash);
-    const std::string_view lastText = spec.substr(dash + 1);
+    const std::string_view firstText = byteRange.substr(0, dash);
+    const std::string_view lastText = byteRange.substr(dash + 1);
 
     RangeDecision result;
     result.kind = RangeKind::kPartial;
