@@ -12,7 +12,14 @@ int RunCheckUpdate(std::ostream& out, const std::string& downloadDir, const std:
     api.Init();
     std::string url;
     std::string version;
-    if (api.CheckUpdate(url, version) != 1) {
+    // An offer whose version or address holds anything but plain text is not
+    // taken: it would be printed and used as a file name.
+    const auto printable = [](const std::string& text) {
+        for (const unsigned char c : text)
+            if (c < 0x20 || c == 0x7F) return false;
+        return true;
+    };
+    if (api.CheckUpdate(url, version) != 1 || !IsPlainVersion(version) || !printable(url)) {
         support::LogPost("检测更新------FALSE", kCheckUpdateTag);
         out << "已是最新版" << std::endl;
         return 0;

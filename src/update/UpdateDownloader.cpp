@@ -1,6 +1,9 @@
 #include "update/UpdateDownloader.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string_view>
@@ -16,6 +19,7 @@ namespace {
 struct Transfer {
     CURL* curl = nullptr;
     std::string target;
+    std::string partial;  // the file being written; renamed to `target` when complete
     const UpdateDownloader::ProgressFn* progress = nullptr;
     const std::atomic<bool>* abort = nullptr;
     std::FILE* file = nullptr;
@@ -43,10 +47,23 @@ bool OpenTarget(Transfer& t) {
     if (!folder.empty() && !platform::MakeDirectories(folder)) {
         return false;
     }
-    t.file = std::fopen(t.target.c_str(), "wb");
-    if (t.file == nullptr) {
+    // A hidden file beside the installer: an interrupted download never
+    // leaves a truncated installer, and an earlier one stays until this
+    // download is complete.
+    const std::size_t slash = t.target.rfind('/');
+    std::string pattern = t.target.substr(0, slash + 1) + "." + t.target.substr(slash + 1) +
+                          ".part-XXXXXX";
+    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
+    t.file = ::fdopen(fd, "wb");
+    if (t.file == nullptr) {
+        ::close(fd);
+        ::unlink(pattern.c_str());
+        return false;
+    }
+    t.partial = pattern;
     t.created = true;
     curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &t.length);
     const long long logged = t.length < 0 ? 0 : static_cast<long long>(t.length);
@@ -85,10 +102,26 @@ int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }  // namespace
 
 std::string InstallerPath(const std::string& downloadDir, const std::string& version) {
-    if (version.find('/') != std::string::npos || version == "." || version == "..") {
+    // The version comes from the network: a plain version text only, so it
+    // can neither leave the folder nor smuggle control characters.
+    if (!IsPlainVersion(version)) {
         return std::string();
     }
     return downloadDir + "Zorvik助手" + version + ".exe";
+}
+
+bool IsPlainVersion(const std::string& version) {
+    if (version.size() > 64 || version == "." || version == "..") {
+        return false;
+    }
+    for (const char c : version) {
+        const bool ok = (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+                        (c >= 'a' && c <= 'z') || c == '.' || c == '_' || c == '-';
+        if (!ok) {
+            return false;
+        }
+    }
+    return true;
 }
 
 UpdateDownloader::~UpdateDownloader() {
@@ -114,13 +147,18 @@ bool UpdateDownloader::DownloadFile(const std::string& url, const std::string& t
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // An https address is never followed down to plain http.
+    const bool secure = url.compare(0, 8, "https://") == 0;
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, secure ? "https" : "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs_);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallTimeoutSec_);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs_.load());
+    // A transfer that trickles below 1 KiB/s for the stall time is given up,
+    // and no installer is larger than kMaxInstallerBytes.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1024L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallTimeoutSec_.load());
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, kMaxInstallerBytes);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kDownloadBlock);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBlock);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
@@ -142,9 +180,12 @@ bool UpdateDownloader::DownloadFile(const std::string& url, const std::string& t
     }
     curl_easy_cleanup(curl);
 
+    if (ok && ::rename(t.partial.c_str(), target.c_str()) != 0) {
+        ok = false;
+    }
     if (!ok) {
         if (t.created) {
-            std::remove(target.c_str());
+            ::unlink(t.partial.c_str());
         }
         return false;
     }
@@ -175,9 +216,16 @@ bool UpdateDownloader::Start(const std::string& url, const std::string& version,
 }
 
 void UpdateDownloader::Join() {
-    if (worker_.joinable()) {
-        worker_.join();
+    if (!worker_.joinable()) {
+        return;
     }
+    // Destroyed from its own `finished` callback: the worker ends right after
+    // that call returns and cannot wait for itself.
+    if (worker_.get_id() == std::this_thread::get_id()) {
+        worker_.detach();
+        return;
+    }
+    worker_.join();
 }
 
 }  // namespace update

@@ -12,15 +12,21 @@ inline constexpr const char kDownloadTag[] = "DownLoadDlg";
 
 // Size of one read of the installer download.
 inline constexpr long kDownloadBlock = 10240;
+// The largest installer accepted.
+inline constexpr long long kMaxInstallerBytes = 1LL << 30;
 
 // DownloadResult values.
 inline constexpr int kDownloadSucceeded = 0;
 inline constexpr int kDownloadFailed = 1;
 
 // The installer file for a version: downloadDir + "Zorvik助手" + version +
-// ".exe" (downloadDir ends with "/"). "" when the version contains a "/" or
-// is "." or "..", which would lead out of the folder.
+// ".exe" (downloadDir ends with "/"). "" unless IsPlainVersion(version).
 std::string InstallerPath(const std::string& downloadDir, const std::string& version);
+
+// At most 64 characters of letters, digits, ".", "_" and "-", and not "."
+// or "..": a version text from the network that is safe in a file name and
+// on a terminal.
+bool IsPlainVersion(const std::string& version);
 
 // Downloads the update installer; the core of the download dialog.
 //
@@ -72,8 +78,8 @@ private:
     std::thread worker_;
     std::atomic<bool> abort_{false};
     std::atomic<int> result_{kDownloadFailed};
-    long connectTimeoutMs_ = 2000;
-    long stallTimeoutSec_ = 30;
+    std::atomic<long> connectTimeoutMs_{2000};
+    std::atomic<long> stallTimeoutSec_{30};
 };
 
 }  // namespace update

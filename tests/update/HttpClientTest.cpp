@@ -66,6 +66,7 @@ TEST_F(HttpClientTest, ResultCodes) {
     server_->SetReply("codes/missing", "no such page", 404);
     server_->SetReply("codes/broken", "server trouble", 500);
     server_->SetReply("codes/ok", "fine");
+    server_->SetReply("codes/huge", std::string(200 * 1024, 'a'));
     const std::string refused =
         "https://127.0.0.1:" + std::to_string(testutil::UnusedPort()) + "/x";
     struct Case {
@@ -82,6 +83,7 @@ TEST_F(HttpClientTest, ResultCodes) {
         {"refused", refused, http::kPostFailed, ""},
         {"no answer", server_->HttpsUrl("codes/hang"), http::kPostTimedOut, ""},
         {"not a URL", "127.0.0.1/x", http::kPostFailed, ""},
+        {"far larger than any answer", server_->HttpsUrl("codes/huge"), http::kPostFailed, ""},
     };
     CHttpClient client;
     client.SetTimeoutMs(1500);

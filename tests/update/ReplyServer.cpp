@@ -142,6 +142,12 @@ std::string ReplyServer::CertFile(std::string_view name) const {
     return dir_ / "certs" + "/" + std::string(name) + ".pem";
 }
 
+void ReplyServer::SetRedirect(std::string_view path, std::string_view location) {
+    const std::string file = dir_ / "root" + "/" + std::string(path);
+    RunCommand("mkdir -p \"$(dirname '" + file + "')\"");
+    WriteFile(file + ".location", location);
+}
+
 void ReplyServer::SetReply(std::string_view path, std::string_view body, int status) {
     const std::string file = dir_ / "root" + "/" + std::string(path);
     RunCommand("mkdir -p \"$(dirname '" + file + "')\"");

@@ -36,6 +36,8 @@ public:
 
     // The answer for `path` ("case/sign"), with an optional HTTP status.
     void SetReply(std::string_view path, std::string_view body, int status = 200);
+    // Answers `path` with a 301 to `location`.
+    void SetRedirect(std::string_view path, std::string_view location);
     // The raw request last received for `path`, "" when none.
     std::string LastRequest(std::string_view path) const;
     // The client port of the last request for `path`, "" when none.

@@ -32,6 +32,12 @@ TEST(InstallerPath, StaysInTheDownloadFolder) {
     EXPECT_EQ("/d/Zorvik助手.exe", update::InstallerPath("/d/", ""));
     EXPECT_EQ("", update::InstallerPath("/d/", "../../x"));
     EXPECT_EQ("", update::InstallerPath("/d/", ".."));
+    // Control characters, a NUL or spaces from the network never reach a file
+    // name or the terminal.
+    for (const std::string& bad : {std::string("1\n2"), std::string("1\x1b[2J"),
+                                  std::string("1\0", 2), std::string("1 2"),
+                                  std::string(65, '1')})
+        EXPECT_EQ("", update::InstallerPath("/d/", bad));
 }
 
 TEST_F(UpdateDownloaderTest, WorkerFetchesTheWholeFileIntoANewFolder) {
@@ -67,6 +73,9 @@ TEST_F(UpdateDownloaderTest, WorkerFetchesTheWholeFileIntoANewFolder) {
 TEST_F(UpdateDownloaderTest, FailuresLeaveNoFile) {
     server_->SetReply("fail/missing.exe", "gone", 404);
     server_->SetReply("fail/setup.exe", "MZ");
+    server_->SetReply("fail/plain.exe", "MZ-plain");
+    // An https address sent on to plain http is not followed.
+    server_->SetRedirect("fail/downgrade.exe", server_->HttpUrl("fail/plain.exe"));
     struct Case {
         const char* what;
         std::string url;
@@ -77,6 +86,7 @@ TEST_F(UpdateDownloaderTest, FailuresLeaveNoFile) {
         {"certificate for another host", server_->OtherHostUrl("fail/setup.exe")},
         {"empty address", ""},
         {"ftp", "ftp://127.0.0.1:1/setup.exe"},
+        {"https redirected to http", server_->HttpsUrl("fail/downgrade.exe")},
     };
     for (const Case& c : cases) {
         const std::string target = dir_ / "setup.exe";
@@ -85,10 +95,12 @@ TEST_F(UpdateDownloaderTest, FailuresLeaveNoFile) {
         int last = -1;
         EXPECT_FALSE(downloader.DownloadFile(c.url, target, [&](int p) { last = p; })) << c.what;
         EXPECT_LT(last, 100) << c.what;
-        // The file is only touched once a 200 arrives; a started one is removed.
-        if (testutil::FileExists(target)) {
-            EXPECT_EQ("old installer", testutil::ReadFile(target)) << c.what;
-        }
+        // An earlier installer of the same name stays whole, and nothing of
+        // the failed download is left beside it.
+        EXPECT_EQ("old installer", testutil::ReadFile(target)) << c.what;
+        std::string listing;
+        testutil::RunCommand("ls -A '" + dir_.path() + "'", &listing);
+        EXPECT_EQ(listing, "setup.exe\n") << c.what;
     }
     const std::string target = dir_ / "partial.exe";
     UpdateDownloader downloader;

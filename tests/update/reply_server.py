@@ -6,7 +6,8 @@ usage: reply_server.py ROOT LISTENER...
 Listens on 127.0.0.1 only, on ports chosen by the system, and prints them on
 one line in the order given. For every request to PATH it answers with the
 bytes of ROOT/PATH (status from ROOT/PATH.status, 200 by default; 404 when
-the file is missing) and stores the raw request in ROOT/PATH.request and the
+the file is missing; a 301 to the address in ROOT/PATH.location when that
+exists) and stores the raw request in ROOT/PATH.request and the
 client's port in ROOT/PATH.peer.
 Special last path segments:
   hang      reads the request and never answers
@@ -52,6 +53,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.write(b"x" * 5000)
             self.wfile.flush()
             self.close_connection = True
+            return
+        if os.path.isfile(name + ".location"):
+            with open(name + ".location") as f:
+                location = f.read().strip()
+            self.send_response(301)
+            self.send_header("Location", location)
+            self.send_header("Content-Length", "0")
+            self.end_headers()
             return
         status = 200
         if os.path.isfile(name + ".status"):
