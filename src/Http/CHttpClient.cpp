@@ -13,12 +13,16 @@ namespace http {
 namespace {
 
 constexpr std::size_t kReadChunk = 1024;
+// The service's replies are a few hundred bytes; anything far larger is not
+// one of them and is not kept in memory.
+constexpr std::size_t kMaxReply = 64 * 1024;
 
 // Appends the received bytes in slices of at most kReadChunk bytes, each
 // taken up to its first NUL byte.
 size_t CollectReply(char* data, size_t size, size_t count, void* user) {
     auto* reply = static_cast<std::string*>(user);
     const size_t total = size * count;
+    if (reply->size() + total > kMaxReply) return 0;  // ends the transfer as a failure
     for (size_t offset = 0; offset < total; offset += kReadChunk) {
         const size_t length = std::min(kReadChunk, total - offset);
         const char* slice = data + offset;

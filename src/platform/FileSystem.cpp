@@ -58,10 +58,12 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
     std::string target = path;
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
+        char* resolved = ::realpath(path.c_str(), nullptr);
+        // A link whose target cannot be reached (an unmounted drive) stays
+        // as it is rather than being replaced by a plain file.
+        if (!resolved) return fail(ErrnoText("cannot follow the link", path, errno));
+        target = resolved;
+        std::free(resolved);
     }
     bool keepMode = false;
     if (::stat(target.c_str(), &st) == 0) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,15 @@ SingleInstanceLock::SingleInstanceLock(const std::string& name, const std::strin
     fd_ = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd_ < 0) {
         error_ = "cannot open " + path_ + ": " + std::strerror(errno);
+        return;
+    }
+    // In a shared folder another user could plant the file and hold it
+    // locked; such a file says nothing about our own copies.
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid()) {
+        error_ = path_ + " is not a lock file of this user";
+        ::close(fd_);
+        fd_ = -1;
         return;
     }
     int rc;

@@ -211,6 +211,11 @@ TEST(IniFileTest, WriteWholeFileReplacesAtOnce) {
     EXPECT_NE(error.find(dir / "folder.ini"), std::string::npos) << error;
     EXPECT_FALSE(platform::WriteFileAtomically(dir / "no/such/folder/a.ini", "x", &error));
     EXPECT_NE(error.find("no/such/folder/a.ini"), std::string::npos) << error;
+    // A link to a file that cannot be reached (an unmounted drive) stays a link.
+    ASSERT_EQ(::symlink("/no/such/drive/a.ini", (dir / "dangling.ini").c_str()), 0);
+    EXPECT_FALSE(platform::WriteFileAtomically(dir / "dangling.ini", "x", &error));
+    ASSERT_EQ(::lstat((dir / "dangling.ini").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
 
     // No temporary file is left behind.
     std::vector<std::string> names;
@@ -218,7 +223,7 @@ TEST(IniFileTest, WriteWholeFileReplacesAtOnce) {
         names.push_back(entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, (std::vector<std::string>{"a.ini", "folder.ini", "link.ini"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"a.ini", "dangling.ini", "folder.ini", "link.ini"}));
 }
 
 }  // namespace
