@@ -153,4 +153,10 @@ std::optional<std::string> NarrowToNative(std::string_view narrow) {
     return converter.Convert("UTF-8", NarrowCodePage(), narrow);
 }
 
+std::optional<std::string> ConvertText(std::string_view text, const std::string& from,
+                                       const std::string& to) {
+    thread_local Converter converter;
+    return converter.Convert(to, from, text);
+}
+
 }  // namespace platform

@@ -26,4 +26,9 @@ void SetNarrowCodePage(const std::string& iconvName);
 std::optional<std::string> NativeToNarrow(std::string_view utf8);
 std::optional<std::string> NarrowToNative(std::string_view narrow);
 
+// The same strict conversion between any two iconv code pages, for texts
+// that have a fixed encoding of their own (the log files' GBK).
+std::optional<std::string> ConvertText(std::string_view text, const std::string& from,
+                                       const std::string& to);
+
 }  // namespace platform
