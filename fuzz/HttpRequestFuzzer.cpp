@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "ConService/HttpDate.h"
-#include "ConService/HttpPath.h"
-#include "ConService/HttpRange.h"
+#include "ConService/HttpServer/HttpDate.h"
+#include "ConService/HttpServer/HttpPath.h"
+#include "ConService/HttpServer/HttpRange.h"
 
-using namespace conservice::http;
+using namespace conservice::httpserver;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -11,14 +11,14 @@
 
 #include "ConService/ClientSlot.h"
 #include "ConService/Service.h"
-#include "platform/ExeDir.h"
+#include "platform/AppFolders.h"
 
 namespace {
 
 struct Harness {
     Harness() {
         char pattern[] = "/tmp/zorvik-fuzz-XXXXXX";
-        platform::SetExeDir(::mkdtemp(pattern));
+        platform::SetDataHome(::mkdtemp(pattern));
         service = std::make_unique<conservice::Service>();
         std::string digest;
         service->AddFile("/videos/a.mp4", 1, &digest);

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "ConService/Service.h"
-#include "platform/ExeDir.h"
+#include "platform/AppFolders.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ int main(int argc, char** argv) {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 5.0;
     char pattern[] = "/tmp/zorvik-bench-XXXXXX";
     const std::string home = ::mkdtemp(pattern);
-    platform::SetExeDir(home);
+    platform::SetDataHome(home);
     {
         conservice::Service service;
         for (int i = 0; i < 35; ++i) {

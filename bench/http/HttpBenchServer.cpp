@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "ConService/DescriptorFile.h"
-#include "ConService/HttpServer.h"
+#include "ConService/Format/DescriptorFile.h"
+#include "ConService/HttpServer/HttpServer.h"
 #include "platform/FileSystem.h"
 #include "support/Digest.h"
 
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
-    conservice::HttpServer server;
+    conservice::httpserver::HttpServer server;
     if (!server.Start("127.0.0.1", port, root)) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
         return 1;

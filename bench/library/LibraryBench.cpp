@@ -20,7 +20,7 @@
 #include "ConService/Service.h"
 #include "library/VideoLibrary.h"
 #include "platform/CodePage.h"
-#include "platform/ExeDir.h"
+#include "platform/AppFolders.h"
 #include "support/AppSettings.h"
 
 namespace {
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
 
     char pattern[] = "/tmp/zorvik-library-bench-XXXXXX";
     const std::string home = ::mkdtemp(pattern);
-    platform::SetExeDir(home);
+    platform::SetDataHome(home);
     platform::SetNarrowCodePage("CP1252");
     support::SetConvertPath(home + "/out");
     std::filesystem::create_directories(home + "/videos");

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/FfmpegLocator.h"
 #include "transcode/ConvertPreset.h"
 #include "transcode/TranscodeJob.h"
 #include "transcode/TranscoderCommand.h"
@@ -62,7 +63,7 @@ int main(int argc, char** argv) {
         transcode::SelectPreset(QString::number(st.st_size), argv[4], argv[2], argv[3], 1);
     const std::string target =
         transcode::TargetPathFor(QString::fromStdString(outDir), "bench.mkv").toStdString();
-    const std::string program = transcode::TranscoderProgram();
+    const std::string program = platform::FfmpegProgram();
     std::string command = Quoted(program);
     for (const std::string& arg : transcode::TranscodeArguments(
              clip, preset.format, target, transcode::AudioEncoderFor(program)))

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ConService/WireFormat.h"
+#include "ConService/Format/WireFormat.h"
 
 namespace conservice {
 

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "ConService/WireFormat.h"
+#include "ConService/Format/WireFormat.h"
 
 namespace conservice {
 

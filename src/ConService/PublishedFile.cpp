@@ -1,6 +1,6 @@
 #include "ConService/PublishedFile.h"
 
-#include "ConService/WireFormat.h"
+#include "ConService/Format/WireFormat.h"
 
 namespace conservice {
 

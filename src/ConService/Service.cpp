@@ -9,16 +9,16 @@
 
 #include "ConService/Announcement.h"
 #include "ConService/ClientSlot.h"
-#include "ConService/HttpServer.h"
+#include "ConService/HttpServer/HttpServer.h"
 #include "ConService/LanServer.h"
 #include "ConService/ServiceTrace.h"
-#include "platform/ExeDir.h"
+#include "platform/AppFolders.h"
 #include "platform/FileSystem.h"
 
 namespace conservice {
 
 Service::Service()
-    : exeDir_(platform::ExeDir()), fileRoot_(exeDir_ + "/file_root") {
+    : exeDir_(platform::DataHome()), fileRoot_(exeDir_ + "/file_root") {
     platform::MakeDirectories(fileRoot_ + "/image");
     wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
@@ -127,7 +127,7 @@ void Service::SocketThreadMain(std::string address) {
 }
 
 void Service::HttpThreadMain(std::string address) {
-    HttpServer http;
+    httpserver::HttpServer http;
     if (!http.Start(address, kHttpPort, fileRoot_)) return;
     flags_.fetch_or(FLAG_HTTP_RUNNING);
     {

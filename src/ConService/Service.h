@@ -13,7 +13,7 @@
 #include "ConService/FileStatusChangeListener.h"
 #include "ConService/ParserHandler.h"
 #include "ConService/PublishedFile.h"
-#include "ConService/WireFormat.h"
+#include "ConService/Format/WireFormat.h"
 
 namespace conservice {
 

@@ -2,7 +2,7 @@
 // removing records, and keeping their descriptor files.
 #include <unistd.h>
 
-#include "ConService/DescriptorFile.h"
+#include "ConService/Format/DescriptorFile.h"
 #include "ConService/Service.h"
 #include "ConService/ServiceTrace.h"
 #include "platform/CodePage.h"

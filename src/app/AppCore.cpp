@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "platform/CodePage.h"
-#include "platform/ExeDir.h"
+#include "platform/AppFolders.h"
 #include "platform/FileSystem.h"
 #include "platform/KeepAwake.h"
 #include "support/AppSettings.h"
@@ -49,7 +49,7 @@ AppCore::StartReport AppCore::Start(const std::string& ip) {
 }
 
 void AppCore::CreateWorkingFolders() {
-    const std::string root = platform::ExeDir() + "/file_root";
+    const std::string root = platform::DataHome() + "/file_root";
     platform::MakeDirectories(root);
     platform::MakeDirectories(root + "/image");
 }

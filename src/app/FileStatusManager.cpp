@@ -1,7 +1,7 @@
 #include "app/FileStatusManager.h"
 
-#include "app/AppMessage.h"
-#include "app/Messages.h"
+#include "messages/AppMessage.h"
+#include "messages/Messages.h"
 #include "platform/CodePage.h"
 
 namespace app {
@@ -13,15 +13,15 @@ void FileStatusManager::OnFileStatusChanged(std::uint8_t type, std::uint8_t file
                                             const std::string& path) {
     int message;
     if (type == 1)
-        message = WM_FILE_STATUS_SOURCE;
+        message = messages::WM_FILE_STATUS_SOURCE;
     else if (type == 2)
-        message = WM_FILE_STATUS_CONVERTED;
+        message = messages::WM_FILE_STATUS_CONVERTED;
     else
         return;
-    auto event = std::make_unique<AppMessage>(message, fileFlag);
+    auto event = std::make_unique<messages::AppMessage>(message, fileFlag);
     const auto native = platform::NarrowToNative(path);
     event->lText = QString::fromStdString(native.value_or(path));
-    PostAppMessage(mainWindow_, std::move(event));
+    messages::PostAppMessage(mainWindow_, std::move(event));
 }
 
 }  // namespace app

@@ -11,8 +11,8 @@
 #include <csignal>
 #include <cstdio>
 
-#include "app/AppMessage.h"
-#include "app/Messages.h"
+#include "messages/AppMessage.h"
+#include "messages/Messages.h"
 #include "library/LibraryToasts.h"
 #include "transcode/ConvertEvents.h"
 
@@ -191,9 +191,9 @@ void HeadlessApp::WatchSignals() {
 
 bool HeadlessApp::event(QEvent* event) {
     const int type = static_cast<int>(event->type());
-    if (type == WM_FILE_STATUS_SOURCE || type == WM_FILE_STATUS_CONVERTED) {
-        const auto* message = static_cast<AppMessage*>(event);
-        Print(std::string("list ") + (type == WM_FILE_STATUS_SOURCE ? "1" : "2") + " file " +
+    if (type == messages::WM_FILE_STATUS_SOURCE || type == messages::WM_FILE_STATUS_CONVERTED) {
+        const auto* message = static_cast<messages::AppMessage*>(event);
+        Print(std::string("list ") + (type == messages::WM_FILE_STATUS_SOURCE ? "1" : "2") + " file " +
               (message->wParam() ? "present" : "missing") + ": " +
               message->lText.toStdString());
         return true;

@@ -1,7 +1,7 @@
 #include "app/MainPanelModel.h"
 
-#include "app/AppMessage.h"
-#include "app/Messages.h"
+#include "messages/AppMessage.h"
+#include "messages/Messages.h"
 #include "library/ConversionRequest.h"
 #include "transcode/ConvertEvents.h"
 
@@ -60,10 +60,10 @@ void MainPanelModel::EntryChanged(std::uint64_t id) {
 }
 
 bool MainPanelModel::event(QEvent* event) {
-    auto* message = dynamic_cast<AppMessage*>(event);
+    auto* message = dynamic_cast<messages::AppMessage*>(event);
     if (!message) return QObject::event(event);
     switch (message->message()) {
-        case WM_VIDEO_INFO:
+        case messages::WM_VIDEO_INFO:
             if (const auto* request = message->payload<library::ConversionRequest>()) {
                 queue_->AddTask(request->name, request->path, request->fileSize,
                                 request->thumbnailPath, request->duration, request->width,
@@ -71,22 +71,22 @@ bool MainPanelModel::event(QEvent* event) {
             }
             message->result = 1;
             return true;
-        case WM_DELETE_TASK:
+        case messages::WM_DELETE_TASK:
             message->result = queue_->RemoveTask(message->wText, message->lText) ? 1 : 0;
             return true;
-        case WM_SELECTION_STATE:
+        case messages::WM_SELECTION_STATE:
             message->result = 1;
             return true;
-        case WM_VIDEO_TILE_NOTICE:
+        case messages::WM_VIDEO_TILE_NOTICE:
             library_->RemoveUnreadable(message->wText, message->lText);
             observer_.EntryRemoved(message->lText);
             return true;
-        case WM_SHOW_TOAST:
+        case messages::WM_SHOW_TOAST:
             observer_.Toast(static_cast<int>(message->wParam()), message->lText, message->wText);
             return true;
-        case WM_VIDEO_REMOVED:
+        case messages::WM_VIDEO_REMOVED:
             return true;
-        case WM_CONVERT_EVENT: {
+        case messages::WM_CONVERT_EVENT: {
             const int code = static_cast<int>(message->wParam());
             if (const auto* done = message->payload<transcode::ConvertFinishedPayload>()) {
                 library_->OnQueueStatus(code, done->sourcePath, done->outputPath);

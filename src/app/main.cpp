@@ -10,7 +10,7 @@
 
 #include "app/CommandLine.h"
 #include "app/HeadlessApp.h"
-#include "platform/ExeDir.h"
+#include "platform/AppFolders.h"
 #include "platform/SingleInstance.h"
 #include "support/AppSettings.h"
 #include "support/LogRecorder.h"
@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!options->home.empty())
-        platform::SetExeDir(std::filesystem::absolute(options->home).lexically_normal().string());
+        platform::SetDataHome(std::filesystem::absolute(options->home).lexically_normal().string());
 
     if (options->checkUpdate) {
         UseUtf8CharacterType();

@@ -3,7 +3,7 @@
 #include <sys/stat.h>
 
 #include "ConService/Service.h"
-#include "ConService/WireFormat.h"
+#include "ConService/Format/WireFormat.h"
 #include "library/JpegSize.h"
 #include "library/LibraryToasts.h"
 #include "library/VideoEntry.h"

@@ -7,7 +7,7 @@
 
 #include "library/JpegSize.h"
 #include "platform/ChildProcess.h"
-#include "platform/ExeDir.h"
+#include "platform/FfmpegLocator.h"
 
 namespace library {
 
@@ -33,12 +33,6 @@ void ThumbnailMaker::Wait() {
     // Queued requests are not dropped: cancelled ones end at once, and every
     // request gets its one call of `done`.
     pool_.WaitForDone();
-}
-
-std::string ThumbnailMaker::FfmpegProgram() {
-    const std::string bundled = platform::ExeDir() + "/ffmpeg/ffmpeg";
-    if (::access(bundled.c_str(), X_OK) == 0) return bundled;
-    return "ffmpeg";
 }
 
 std::vector<std::string> ThumbnailMaker::Arguments(const std::string& input,
@@ -121,7 +115,7 @@ bool ThumbnailMaker::Attempt(Job& job, std::string* why, bool* final) {
     {
         std::lock_guard<std::mutex> lock(job.childMutex);
         if (job.cancelled) return false;
-        if (!child.Start(FfmpegProgram(), Arguments(job.input, job.output))) {
+        if (!child.Start(platform::FfmpegProgram(), Arguments(job.input, job.output))) {
             *why = "ffmpeg " + child.outcome().Describe();
             *final = true;  // nothing will change on a second try
             return false;

@@ -57,8 +57,6 @@ public:
     // The most ffmpeg children that ran at the same time.
     int PeakChildren() const { return peakChildren_.load(); }
 
-    // <exe dir>/ffmpeg/ffmpeg when it is executable, else "ffmpeg" from PATH.
-    static std::string FfmpegProgram();
     static std::vector<std::string> Arguments(const std::string& input, const std::string& output);
 
 private:

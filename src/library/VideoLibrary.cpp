@@ -8,8 +8,8 @@
 #include <QThread>
 
 #include "ConService/Service.h"
-#include "app/AppMessage.h"
-#include "app/Messages.h"
+#include "messages/AppMessage.h"
+#include "messages/Messages.h"
 #include "library/LibraryToasts.h"
 #include "platform/CodePage.h"
 #include "support/LogRecorder.h"
@@ -318,10 +318,10 @@ void VideoLibrary::OnLoaded(const LoadResult& r) {
             RemoveUnreadable(entry.name, entry.path);
             return;
         }
-        auto notice = std::make_unique<app::AppMessage>(app::WM_VIDEO_TILE_NOTICE);
+        auto notice = std::make_unique<messages::AppMessage>(messages::WM_VIDEO_TILE_NOTICE);
         notice->wText = entry.name;
         notice->lText = entry.path;
-        app::PostAppMessage(panel_, std::move(notice));
+        messages::PostAppMessage(panel_, std::move(notice));
         Changed(entry);
         return;
     }
@@ -407,9 +407,9 @@ void VideoLibrary::RemoveAt(int index) {
     const QString path = entries_[static_cast<std::size_t>(index)]->path;
     thumbnails_->Cancel(id);
     entries_.erase(entries_.begin() + index);
-    auto removed = std::make_unique<app::AppMessage>(app::WM_VIDEO_REMOVED);
+    auto removed = std::make_unique<messages::AppMessage>(messages::WM_VIDEO_REMOVED);
     removed->lText = path;
-    app::PostAppMessage(panel_, std::move(removed));
+    messages::PostAppMessage(panel_, std::move(removed));
 }
 
 void VideoLibrary::RemoveUnreadable(const QString& name, const QString& path) {
@@ -460,7 +460,7 @@ void VideoLibrary::DeleteSelected() {
             case VS_WAITING:
             case VS_INTERRUPTED:
                 Unpublish(*entry, 1);
-                SendToPanel(app::WM_DELETE_TASK, 0, 0, TaskName(*entry), entry->path);
+                SendToPanel(messages::WM_DELETE_TASK, 0, 0, TaskName(*entry), entry->path);
                 break;
             case VS_CONVERTED:
                 Unpublish(*entry, 2);
@@ -483,7 +483,7 @@ void VideoLibrary::DeleteSelected() {
         if (!entry || entry->state != VS_CONVERTING) continue;
         Unpublish(*entry, 1);
         // Removed only when the conversion list let go of its task.
-        if (SendToPanel(app::WM_DELETE_TASK, 0, 0, TaskName(*entry), entry->path) == 1)
+        if (SendToPanel(messages::WM_DELETE_TASK, 0, 0, TaskName(*entry), entry->path) == 1)
             removeById(id);
     }
     if (removed) ListChanged();
@@ -496,30 +496,30 @@ int VideoLibrary::UpdateSelectionState() {
         any = true;
         const int s = entry->state;
         if (s == VS_WAITING || s == VS_CONVERTING || s == VS_CONVERTED || s == VS_MISSING) {
-            SendToPanel(app::WM_SELECTION_STATE, 1, 0);
+            SendToPanel(messages::WM_SELECTION_STATE, 1, 0);
             continue;
         }
-        SendToPanel(app::WM_SELECTION_STATE, 1, 1);
+        SendToPanel(messages::WM_SELECTION_STATE, 1, 1);
         return 1;
     }
     if (any) return 1;
-    SendToPanel(app::WM_SELECTION_STATE, 2, 0);
+    SendToPanel(messages::WM_SELECTION_STATE, 2, 0);
     return 0;
 }
 
 // --- messages ----------------------------------------------------------------
 
 void VideoLibrary::PostToast(int code, const QString& path, const QString& why) {
-    auto toast = std::make_unique<app::AppMessage>(app::WM_SHOW_TOAST, code, 0);
+    auto toast = std::make_unique<messages::AppMessage>(messages::WM_SHOW_TOAST, code, 0);
     toast->wText = why;
     toast->lText = path;
-    app::PostAppMessage(panel_, std::move(toast));
+    messages::PostAppMessage(panel_, std::move(toast));
 }
 
 qint64 VideoLibrary::SendToPanel(int message, qint64 wParam, qint64 lParam, const QString& wText,
                                  const QString& lText) {
     if (!panel_) return 0;
-    app::AppMessage sent(message, wParam, lParam);
+    messages::AppMessage sent(message, wParam, lParam);
     sent.wText = wText;
     sent.lText = lText;
     QCoreApplication::sendEvent(panel_, &sent);

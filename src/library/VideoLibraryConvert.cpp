@@ -2,8 +2,8 @@
 // list, and following what the list reports about its tasks.
 #include <QCoreApplication>
 
-#include "app/AppMessage.h"
-#include "app/Messages.h"
+#include "messages/AppMessage.h"
+#include "messages/Messages.h"
 #include "library/ConversionRequest.h"
 #include "library/VideoLibrary.h"
 #include "platform/FileSystem.h"
@@ -128,7 +128,7 @@ int VideoLibrary::ConvertSelected() {
         request->width = entry->width;
         request->height = entry->height;
         if (panel_) {
-            app::AppMessage message(app::WM_VIDEO_INFO, 0, 0);
+            messages::AppMessage message(messages::WM_VIDEO_INFO, 0, 0);
             message.setPayload(std::move(request));
             QCoreApplication::sendEvent(panel_, &message);
             ++handed;

@@ -3,12 +3,12 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "platform/ExeDir.h"
+#include "platform/AppFolders.h"
 #include "platform/FileSystem.h"
 
 namespace library {
 
-std::string VideoRelationFilePath() { return platform::ExeDir() + "/VideoRelation.xml"; }
+std::string VideoRelationFilePath() { return platform::DataHome() + "/VideoRelation.xml"; }
 
 void LoadRelations(const std::string& file, std::vector<VideoRelation>* out) {
     pugi::xml_document doc;

@@ -6,7 +6,7 @@
 #include <optional>
 
 #include "platform/CodePage.h"
-#include "platform/ExeDir.h"
+#include "platform/AppFolders.h"
 #include "platform/FileSystem.h"
 #include "support/AutoRun.h"
 #include "support/IniFile.h"
@@ -30,7 +30,7 @@ AppGlobals g_globals;
 bool g_keepFileConvertPath = false;
 
 std::string InProgramFolder(const std::string& relative) {
-    std::string dir = platform::ExeDir();
+    std::string dir = platform::DataHome();
     if (dir.empty() || dir.back() != '/') dir += '/';
     return dir + relative;
 }

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "platform/ExeDir.h"
+#include "platform/AppFolders.h"
 #include "platform/FileSystem.h"
 #include "support/IniFile.h"
 
@@ -136,7 +136,7 @@ bool RegisterAutoRun(std::string* error) {
     const std::string exe = RunningExecutable();
     if (exe.empty()) return fail("the running executable is unknown");
 
-    const std::string home = platform::ExeDir();
+    const std::string home = platform::DataHome();
     const std::string exeFolder = std::filesystem::path(exe).parent_path().string();
     const std::string homeArgument = home == exeFolder ? std::string() : home;
     if (!IsValidUtf8(exe) || !IsValidUtf8(homeArgument)) {

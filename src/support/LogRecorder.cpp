@@ -15,7 +15,7 @@
 #include <thread>
 #include <utility>
 
-#include "platform/ExeDir.h"
+#include "platform/AppFolders.h"
 #include "platform/FileSystem.h"
 #include "support/Gbk.h"
 
@@ -161,7 +161,7 @@ std::string TaggedText(std::string_view tag, std::string_view message) {
     return text;
 }
 
-DailyLogFile::DailyLogFile() : folder_(platform::ExeDir() + "/PLog") {
+DailyLogFile::DailyLogFile() : folder_(platform::DataHome() + "/PLog") {
     platform::MakeDirectories(folder_);
 }
 
@@ -209,7 +209,7 @@ bool LogThreadRunning() { return Writer().Running(); }
 
 void PurgeOldLogs(std::time_t limit) {
     if (limit <= 0) return;
-    const std::string folder = platform::ExeDir() + "/PTTLog";
+    const std::string folder = platform::DataHome() + "/PTTLog";
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return;
     while (const dirent* entry = ::readdir(dir)) {

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "app/AppMessage.h"
-#include "app/Messages.h"
-#include "platform/ExeDir.h"
+#include "messages/AppMessage.h"
+#include "messages/Messages.h"
+#include "platform/AppFolders.h"
 #include "platform/KeepAwake.h"
 #include "support/AppSettings.h"
 #include "support/LogRecorder.h"
@@ -23,7 +23,7 @@ constexpr int kStopWaitMs = 2000;
 QString OutputFolder() {
     std::string folder = support::GetConvertPath();
     if (folder.empty()) folder = support::GetConvertedDir();
-    if (folder.empty()) folder = platform::ExeDir() + "/appData/converted/";
+    if (folder.empty()) folder = platform::DataHome() + "/appData/converted/";
     return QString::fromStdString(folder);
 }
 
@@ -43,7 +43,7 @@ struct ConversionQueue::Entry {
 ConversionQueue::ConversionQueue(QObject* mainPanel, QObject* parent)
     : QObject(parent),
       mainPanel_(mainPanel),
-      listFile_(platform::ExeDir() + "/ConvertList.xml"),
+      listFile_(platform::DataHome() + "/ConvertList.xml"),
       keepAwakeHook_(DefaultKeepAwake) {}
 
 ConversionQueue::~ConversionQueue() {
@@ -339,13 +339,13 @@ std::optional<ConvertTask> ConversionQueue::Task(const QString& key) const {
 
 bool ConversionQueue::event(QEvent* event) {
     const int type = static_cast<int>(event->type());
-    if (type == app::WM_CONVERT_EVENT) {
-        const auto* m = static_cast<const app::AppMessage*>(event);
+    if (type == messages::WM_CONVERT_EVENT) {
+        const auto* m = static_cast<const messages::AppMessage*>(event);
         OnConvertEvent(static_cast<int>(m->wParam()), m->lText, m->lParam());
         return true;
     }
-    if (type == app::WM_CONVERT_LIST_CMD) {
-        const auto* m = static_cast<const app::AppMessage*>(event);
+    if (type == messages::WM_CONVERT_LIST_CMD) {
+        const auto* m = static_cast<const messages::AppMessage*>(event);
         if (m->lText == QStringLiteral("上移至顶部")) MoveToTop(m->wText);
         return true;
     }
@@ -387,15 +387,15 @@ void ConversionQueue::ReleaseKeepAwakeIfIdle() {
 }
 
 void ConversionQueue::PostToPanel(int code, const QString& path) {
-    auto message = std::make_unique<app::AppMessage>(app::WM_CONVERT_EVENT, code);
+    auto message = std::make_unique<messages::AppMessage>(messages::WM_CONVERT_EVENT, code);
     message->lText = path;
-    app::PostAppMessage(mainPanel_, std::move(message));
+    messages::PostAppMessage(mainPanel_, std::move(message));
 }
 
 void ConversionQueue::PostToSelf(int code, const QString& key) {
-    auto message = std::make_unique<app::AppMessage>(app::WM_CONVERT_EVENT, code);
+    auto message = std::make_unique<messages::AppMessage>(messages::WM_CONVERT_EVENT, code);
     message->lText = key;
-    app::PostAppMessage(this, std::move(message));
+    messages::PostAppMessage(this, std::move(message));
 }
 
 }  // namespace transcode

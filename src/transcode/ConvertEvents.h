@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "app/AppMessage.h"
+#include "messages/AppMessage.h"
 
 namespace transcode {
 
@@ -21,7 +21,7 @@ enum ConvertEventCode : int {
 };
 
 // The payload of code 3 for the library: the source and the output path.
-struct ConvertFinishedPayload : app::MessagePayload {
+struct ConvertFinishedPayload : messages::MessagePayload {
     QString sourcePath;
     QString outputPath;
 };

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/AppMessage.h"
-#include "app/Messages.h"
+#include "messages/AppMessage.h"
+#include "messages/Messages.h"
 #include "platform/ChildProcess.h"
+#include "platform/FfmpegLocator.h"
 #include "platform/FileSystem.h"
 #include "support/LogRecorder.h"
 #include "transcode/ConvertEvents.h"
@@ -22,9 +23,9 @@ constexpr char kLogTag[] = "TranscodeJob";
 constexpr int kStopPollMs = 100;
 
 void PostEvent(QObject* receiver, int code, const QString& text, qint64 lParam = 0) {
-    auto message = std::make_unique<app::AppMessage>(app::WM_CONVERT_EVENT, code, lParam);
+    auto message = std::make_unique<messages::AppMessage>(messages::WM_CONVERT_EVENT, code, lParam);
     message->lText = text;
-    app::PostAppMessage(receiver, std::move(message));
+    messages::PostAppMessage(receiver, std::move(message));
 }
 
 }  // namespace
@@ -65,7 +66,7 @@ bool TranscodeJob::WaitFinished(int timeoutMs) {
 
 void TranscodeJob::Run() {
     const std::string target = targetPath_.toStdString();
-    const std::string program = TranscoderProgram();
+    const std::string program = platform::FfmpegProgram();
     // ffmpeg does not create the output folder.
     platform::MakeDirectories(setup_.outputFolder.toStdString());
     const std::vector<std::string> args = TranscodeArguments(
@@ -125,12 +126,12 @@ void TranscodeJob::End(Outcome outcome) {
         case Outcome::Finished: {
             PostEvent(setup_.queue, kConvertFinished, setup_.key);
             auto message =
-                std::make_unique<app::AppMessage>(app::WM_CONVERT_EVENT, kConvertFinished);
+                std::make_unique<messages::AppMessage>(messages::WM_CONVERT_EVENT, kConvertFinished);
             auto payload = std::make_unique<ConvertFinishedPayload>();
             payload->sourcePath = setup_.sourcePath;
             payload->outputPath = targetPath_;
             message->setPayload(std::move(payload));
-            app::PostAppMessage(setup_.mainPanel, std::move(message));
+            messages::PostAppMessage(setup_.mainPanel, std::move(message));
             break;
         }
         case Outcome::Failed:

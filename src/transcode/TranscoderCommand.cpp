@@ -8,21 +8,10 @@
 #include <mutex>
 
 #include "platform/ChildProcess.h"
-#include "platform/ExeDir.h"
 #include "support/LogRecorder.h"
 
 namespace transcode {
 namespace {
-
-std::mutex& ProgramMutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::string& ProgramOverride() {
-    static std::string program;  // guarded by ProgramMutex
-    return program;
-}
 
 constexpr std::chrono::seconds kProbeTimeout{5};
 
@@ -63,22 +52,6 @@ std::optional<std::uint32_t> ParseClock(std::string_view text) {
 }
 
 }  // namespace
-
-std::string TranscoderProgram() {
-    {
-        std::lock_guard<std::mutex> lock(ProgramMutex());
-        if (!ProgramOverride().empty()) return ProgramOverride();
-    }
-    if (const char* env = std::getenv("ZORVIK_FFMPEG"); env && *env) return env;
-    const std::string bundled = platform::ExeDir() + "/ffmpeg/ffmpeg";
-    if (::access(bundled.c_str(), X_OK) == 0) return bundled;
-    return "ffmpeg";
-}
-
-void SetTranscoderProgram(const std::string& program) {
-    std::lock_guard<std::mutex> lock(ProgramMutex());
-    ProgramOverride() = program;
-}
 
 bool EncoderListed(std::string_view encoderList, std::string_view encoder) {
     // Lines look like " A..... libfdk_aac           Fraunhofer FDK AAC".

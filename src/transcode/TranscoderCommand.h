@@ -10,14 +10,6 @@
 
 namespace transcode {
 
-// The transcoder program: the one set with SetTranscoderProgram, else the one
-// named by ZORVIK_FFMPEG, else <program folder>/ffmpeg/ffmpeg when it can be
-// executed, else "ffmpeg" looked up in PATH.
-std::string TranscoderProgram();
-// Tests and tools point the jobs at another program; empty goes back to the
-// rule above.
-void SetTranscoderProgram(const std::string& program);
-
 // True when an "-encoders" listing names the encoder.
 bool EncoderListed(std::string_view encoderList, std::string_view encoder);
 

@@ -1,7 +1,7 @@
 // The rules for adding files: extensions, name length, duplicates, the
 // 70-entry limit, and files that are gone by the time they load.
 #include "LibraryFixture.h"
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "library/LibraryToasts.h"
 
 using library::VideoLibrary;
@@ -47,7 +47,7 @@ TEST_F(AddRulesTest, DropChecksExtensionNameLengthAndDuplicates) {
         } else {
             EXPECT_EQ(lib->count(), before) << c.path;
             EXPECT_EQ(panel.Toasts(), std::vector<int>{c.toast}) << c.path;
-            EXPECT_EQ(S(panel.Of(app::WM_SHOW_TOAST).at(0).lText), c.path);
+            EXPECT_EQ(S(panel.Of(messages::WM_SHOW_TOAST).at(0).lText), c.path);
         }
     }
     ASSERT_TRUE(WaitIdle());

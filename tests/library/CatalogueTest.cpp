@@ -7,7 +7,7 @@
 #include <map>
 
 #include "LibraryFixture.h"
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "library/LibraryToasts.h"
 #include "library/VideoRelations.h"
 #include "platform/CodePage.h"
@@ -58,7 +58,7 @@ TEST_F(LibraryCatalogueTest, RefusedFilesAreReportedAndLeaveNoEntry) {
     ASSERT_TRUE(WaitIdle());
     EXPECT_EQ(lib->count(), 0);
     EXPECT_EQ(service->FileCount(1), 35);
-    const auto toasts = panel.Of(app::WM_SHOW_TOAST);
+    const auto toasts = panel.Of(messages::WM_SHOW_TOAST);
     ASSERT_EQ(::chdir("/"), 0);
     ASSERT_EQ(toasts.size(), 4u);
     std::map<std::string, int> byPath;
@@ -179,7 +179,7 @@ TEST_F(LibraryCatalogueTest, DeleteSelectedTakesEveryStateItsWay) {
     EXPECT_TRUE(lib->relations().empty());
     EXPECT_EQ(testutil::ReadFile(home / "VideoRelation.xml"), "<VideoRelation />\n");
     std::vector<std::string> asked;
-    for (const auto& m : panel.Of(app::WM_DELETE_TASK)) asked.push_back(S(m.lText));
+    for (const auto& m : panel.Of(messages::WM_DELETE_TASK)) asked.push_back(S(m.lText));
     // The converting ones are asked for in a second pass.
     EXPECT_EQ(asked, (std::vector<std::string>{waiting, interrupted, refused, accepted}));
     // Nothing is deleted from disk.
@@ -209,7 +209,7 @@ TEST_F(LibraryCatalogueTest, SelectionStateTellsWhetherConvertApplies) {
         panel.messages.clear();
         EXPECT_EQ(lib->UpdateSelectionState(), c.result);
         std::vector<std::pair<int, int>> sent;
-        for (const auto& m : panel.Of(app::WM_SELECTION_STATE))
+        for (const auto& m : panel.Of(messages::WM_SELECTION_STATE))
             sent.emplace_back(static_cast<int>(m.wParam), static_cast<int>(m.lParam));
         EXPECT_EQ(sent, c.sent) << c.selected.size();
     }

@@ -1,6 +1,6 @@
 // Handing entries to the conversion list and following its reports.
 #include "LibraryFixture.h"
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "transcode/ConvertEvents.h"
 
 using library::NameClashQuestion;
@@ -134,8 +134,8 @@ TEST_F(ConvertTest, PanelReportingBackDuringTheHandOffIsSafe) {
     const std::string output = OutputDir() + "/a.mp4";
     // The queue reports each new task at once; the first one even finishes,
     // which inserts an entry while the selection is being walked.
-    panel.onMessage = [&](const app::AppMessage& m) {
-        if (m.message() != app::WM_VIDEO_INFO) return;
+    panel.onMessage = [&](const messages::AppMessage& m) {
+        if (m.message() != messages::WM_VIDEO_INFO) return;
         const QString path = m.payload<library::ConversionRequest>()->path;
         lib->OnQueueStatus(transcode::kConvertWaiting, path);
         if (path != Q(p[0])) return;

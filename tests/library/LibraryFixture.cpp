@@ -5,9 +5,9 @@
 #include <QElapsedTimer>
 #include <QThread>
 
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "platform/CodePage.h"
-#include "platform/ExeDir.h"
+#include "platform/AppFolders.h"
 #include "platform/FileSystem.h"
 #include "support/AppSettings.h"
 
@@ -19,16 +19,16 @@ char* argv[] = {arg0, nullptr};
 
 bool FakePanel::event(QEvent* e) {
     const int type = static_cast<int>(e->type());
-    if (type < app::WM_USER) return QObject::event(e);
-    auto* m = static_cast<app::AppMessage*>(e);
+    if (type < messages::WM_USER) return QObject::event(e);
+    auto* m = static_cast<messages::AppMessage*>(e);
     messages.push_back({type, m->wParam(), m->lParam(), m->wText, m->lText});
     if (onMessage) onMessage(*m);
-    if (type == app::WM_DELETE_TASK) m->result = refuseDelete.contains(m->lText) ? 0 : 1;
-    if (type == app::WM_VIDEO_INFO) {
+    if (type == messages::WM_DELETE_TASK) m->result = refuseDelete.contains(m->lText) ? 0 : 1;
+    if (type == messages::WM_VIDEO_INFO) {
         if (const auto* r = m->payload<library::ConversionRequest>()) requests.push_back(*r);
         m->result = 1;
     }
-    if (type == app::WM_VIDEO_TILE_NOTICE && library) library->RemoveUnreadable(m->wText, m->lText);
+    if (type == messages::WM_VIDEO_TILE_NOTICE && library) library->RemoveUnreadable(m->wText, m->lText);
     return true;
 }
 
@@ -41,13 +41,13 @@ std::vector<FakePanel::Message> FakePanel::Of(int message) const {
 
 std::vector<int> FakePanel::Toasts() const {
     std::vector<int> codes;
-    for (const Message& m : Of(app::WM_SHOW_TOAST)) codes.push_back(static_cast<int>(m.wParam));
+    for (const Message& m : Of(messages::WM_SHOW_TOAST)) codes.push_back(static_cast<int>(m.wParam));
     return codes;
 }
 
 void LibraryFixture::SetUp() {
     if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    platform::SetExeDir(home.path());
+    platform::SetDataHome(home.path());
     platform::SetNarrowCodePage("CP1252");
     platform::MakeDirectories(Videos());
     platform::MakeDirectories(OutputDir());
@@ -60,7 +60,7 @@ void LibraryFixture::TearDown() {
     lib.reset();
     QCoreApplication::processEvents();
     service.reset();
-    platform::SetExeDir("");
+    platform::SetDataHome("");
 }
 
 void LibraryFixture::Reopen(bool restartService, int thumbnailSlots) {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ConService/Service.h"
-#include "app/AppMessage.h"
+#include "messages/AppMessage.h"
 #include "common/TestUtil.h"
 #include "library/ConversionRequest.h"
 #include "library/VideoLibrary.h"
@@ -32,7 +32,7 @@ public:
     library::VideoLibrary* library = nullptr;
     // Runs inside the handling of every message, as a panel that reports back
     // into the library at once would.
-    std::function<void(const app::AppMessage&)> onMessage;
+    std::function<void(const messages::AppMessage&)> onMessage;
     // WM_DELETE_TASK answers 0 for these paths, 1 for any other.
     QStringList refuseDelete;
     std::vector<Message> messages;

@@ -5,7 +5,7 @@
 #include <QThread>
 
 #include "LibraryFixture.h"
-#include "app/Messages.h"
+#include "messages/Messages.h"
 #include "library/JpegSize.h"
 #include "support/Digest.h"
 
@@ -50,7 +50,7 @@ TEST_F(MediaTest, DroppedFilesAreProbedPublishedAndThumbnailed) {
     EXPECT_EQ(service->FileCount(1), 4);
     for (const std::string& gone : {audio, text})
         EXPECT_FALSE(testutil::FileExists(home / ("file_root/" + support::Md5Hex(gone))));
-    EXPECT_EQ(panel.Of(app::WM_VIDEO_TILE_NOTICE).size(), 2u);
+    EXPECT_EQ(panel.Of(messages::WM_VIDEO_TILE_NOTICE).size(), 2u);
     EXPECT_TRUE(panel.Toasts().empty());
 
     struct Expect {

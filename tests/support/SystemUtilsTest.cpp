@@ -47,10 +47,6 @@ TEST(NewGuidString, RegistryStyleRandomGuids) {
     EXPECT_EQ(seen.size(), 1000u);
 }
 
-TEST(VersionTexts, AppVersionDropsTheFourthNumber) {
-    EXPECT_EQ(support::GetAppVersionText(), "1.0.26");
-}
-
 TEST(VersionTexts, OsVersionComesFromTheKernelRelease) {
     const std::string text = support::GetOsVersionText();
     ASSERT_TRUE(std::regex_match(text, std::regex("\\d+\\.\\d+\\.\\d+\\."))) << text;

@@ -6,8 +6,9 @@
 
 #include "QueueTestSupport.h"
 #include "common/TestUtil.h"
-#include "platform/ExeDir.h"
+#include "platform/AppFolders.h"
 #include "support/AppSettings.h"
+#include "platform/FfmpegLocator.h"
 #include "transcode/ConversionQueue.h"
 #include "transcode/TranscoderCommand.h"
 
@@ -21,20 +22,20 @@ using Events = std::vector<std::string>;
 class ConversionQueueTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        platform::SetExeDir(home.path());
+        platform::SetDataHome(home.path());
         support::Settings().ComSleepUnSleep = 1;
         support::Settings().VideoConvertRatio = 1;
         support::SetConvertPath(home / "out");
-        transcode::SetTranscoderProgram(FAKE_FFMPEG);
+        platform::SetFfmpegProgram(FAKE_FFMPEG);
         ::mkdir((home / "src").c_str(), 0755);
         queue = std::make_unique<ConversionQueue>(&panel);
         queue->SetKeepAwakeHook([this](bool on) { awake.push_back(on); });
     }
     void TearDown() override {
         queue.reset();
-        transcode::SetTranscoderProgram("");
+        platform::SetFfmpegProgram("");
         support::SetConvertPath("");
-        platform::SetExeDir("");
+        platform::SetDataHome("");
     }
 
     std::string Src(const std::string& name) const { return home / ("src/" + name + ".mkv"); }
@@ -158,10 +159,10 @@ TEST_F(ConversionQueueTest, PinMovesATaskBehindTheConvertingOne) {
     Add("C", Holds(Gate("C")));
     EXPECT_EQ(Order(), "A:2 B:1 C:1 X:3 Y:9");
     // The row's pin button arrives as a command message.
-    auto pin = std::make_unique<app::AppMessage>(app::WM_CONVERT_LIST_CMD);
+    auto pin = std::make_unique<messages::AppMessage>(messages::WM_CONVERT_LIST_CMD);
     pin->wText = keys["C"];
     pin->lText = QStringLiteral("上移至顶部");
-    app::PostAppMessage(queue.get(), std::move(pin));
+    messages::PostAppMessage(queue.get(), std::move(pin));
     transcodetest::Settle(20);
     EXPECT_EQ(Order(), "A:2 C:1 B:1 X:3 Y:9");
 }
@@ -220,7 +221,7 @@ TEST_F(ConversionQueueTest, TasksThatCannotStartFailAndFreeTheQueue) {
     // A transcoder that cannot be run: the task fails, and with nothing left
     // converting the keep-awake request goes.
     awake.clear();
-    transcode::SetTranscoderProgram(home / "missing-ffmpeg");
+    platform::SetFfmpegProgram(home / "missing-ffmpeg");
     Add("M", Holds(Gate("M")));
     ASSERT_TRUE(WaitFor([&] { return StateOf("M") == transcode::TS_FAILED; }));
     EXPECT_EQ(awake, (std::vector<bool>{true, false}));

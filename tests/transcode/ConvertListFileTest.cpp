@@ -3,7 +3,7 @@
 
 #include "QueueTestSupport.h"
 #include "common/TestUtil.h"
-#include "platform/ExeDir.h"
+#include "platform/AppFolders.h"
 #include "transcode/ConversionQueue.h"
 
 namespace {
@@ -20,8 +20,8 @@ std::string Item(int n, const std::string& name, int type) {
 
 class ConvertListFileTest : public ::testing::Test {
 protected:
-    void SetUp() override { platform::SetExeDir(home.path()); }
-    void TearDown() override { platform::SetExeDir(""); }
+    void SetUp() override { platform::SetDataHome(home.path()); }
+    void TearDown() override { platform::SetDataHome(""); }
 
     std::string ListFile() const { return home / "ConvertList.xml"; }
 

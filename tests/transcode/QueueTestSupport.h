@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppMessage.h"
-#include "app/Messages.h"
+#include "messages/AppMessage.h"
+#include "messages/Messages.h"
 #include "transcode/ConvertEvents.h"
 
 namespace transcodetest {
@@ -20,8 +20,8 @@ namespace transcodetest {
 class Recorder : public QObject {
 public:
     bool event(QEvent* e) override {
-        if (static_cast<int>(e->type()) != app::WM_CONVERT_EVENT) return QObject::event(e);
-        const auto* m = static_cast<const app::AppMessage*>(e);
+        if (static_cast<int>(e->type()) != messages::WM_CONVERT_EVENT) return QObject::event(e);
+        const auto* m = static_cast<const messages::AppMessage*>(e);
         QString text = m->lText;
         if (const auto* p = m->payload<transcode::ConvertFinishedPayload>())
             text = p->sourcePath + ">" + p->outputPath;

@@ -5,8 +5,9 @@
 
 #include "QueueTestSupport.h"
 #include "common/TestUtil.h"
-#include "platform/ExeDir.h"
+#include "platform/AppFolders.h"
 #include "support/AppSettings.h"
+#include "platform/FfmpegLocator.h"
 #include "transcode/ConversionQueue.h"
 #include "transcode/TranscoderCommand.h"
 
@@ -14,8 +15,8 @@ namespace {
 
 TEST(RealFfmpegTest, ConvertsAClipEndToEnd) {
     testutil::TempDir home;
-    platform::SetExeDir(home.path());
-    transcode::SetTranscoderProgram("");
+    platform::SetDataHome(home.path());
+    platform::SetFfmpegProgram("");
     support::Settings().VideoConvertRatio = 1;
     support::SetConvertPath(home / "converted/");
     const std::string clip = home / "clip.mkv";
@@ -62,7 +63,7 @@ TEST(RealFfmpegTest, ConvertsAClipEndToEnd) {
     EXPECT_NE(testutil::ReadFile(home / "ConvertList.xml").find("VideoPath=\"" + output + "\""),
               std::string::npos);
     support::SetConvertPath("");
-    platform::SetExeDir("");
+    platform::SetDataHome("");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "QueueTestSupport.h"
 #include "common/TestUtil.h"
+#include "platform/FfmpegLocator.h"
 #include "transcode/TranscodeJob.h"
 #include "transcode/TranscoderCommand.h"
 
@@ -16,8 +17,8 @@ using transcodetest::Recorder;
 
 class TranscodeJobTest : public ::testing::Test {
 protected:
-    void SetUp() override { transcode::SetTranscoderProgram(FAKE_FFMPEG); }
-    void TearDown() override { transcode::SetTranscoderProgram(""); }
+    void SetUp() override { platform::SetFfmpegProgram(FAKE_FFMPEG); }
+    void TearDown() override { platform::SetFfmpegProgram(""); }
 
     // A job whose source is the fake transcoder's script.
     std::unique_ptr<TranscodeJob> MakeJob(const std::string& script,
@@ -144,7 +145,7 @@ TEST_F(TranscodeJobTest, RefusesAZeroFormat) {
 }
 
 TEST_F(TranscodeJobTest, ProgramThatCannotStartFails) {
-    transcode::SetTranscoderProgram(dir / "no-such-ffmpeg");
+    platform::SetFfmpegProgram(dir / "no-such-ffmpeg");
     auto job = MakeJob("progress:1\nexit:0");
     ASSERT_TRUE(job->Start());
     ASSERT_TRUE(job->WaitFinished(10000));

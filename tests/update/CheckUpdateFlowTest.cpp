@@ -6,7 +6,7 @@
 #include "support/Digest.h"
 #include "support/SystemUtils.h"
 #include "update/CheckUpdateFlow.h"
-#include "update/ReplyServer.h"
+#include "common/ReplyServer.h"
 #include "update/ServiceApi.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-#include "update/ReplyServer.h"
+#include "common/ReplyServer.h"
 #include "update/UpdateDownloader.h"
 
 namespace {

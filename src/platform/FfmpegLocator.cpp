@@ -1,0 +1,34 @@
+#include "platform/FfmpegLocator.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/AppFolders.h"
+
+namespace platform {
+namespace {
+
+std::mutex g_mutex;
+std::string g_override;  // guarded by g_mutex
+
+}  // namespace
+
+std::string FfmpegProgram() {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (!g_override.empty()) return g_override;
+    }
+    if (const char* env = std::getenv("ZORVIK_FFMPEG"); env && *env) return env;
+    const std::string bundled = ProgramDir() + "/ffmpeg/ffmpeg";
+    if (::access(bundled.c_str(), X_OK) == 0) return bundled;
+    return "ffmpeg";
+}
+
+void SetFfmpegProgram(const std::string& program) {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_override = program;
+}
+
+}  // namespace platform

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+// The ffmpeg program that thumbnails and conversions run: the one set with
+// SetFfmpegProgram, else the one named by ZORVIK_FFMPEG, else
+// <program folder>/ffmpeg/ffmpeg when it can be executed, else "ffmpeg"
+// looked up in PATH. Thread-safe.
+std::string FfmpegProgram();
+
+// Tests and tools point every ffmpeg run at another program; empty goes back
+// to the rule above.
+void SetFfmpegProgram(const std::string& program);
+
+}  // namespace platform

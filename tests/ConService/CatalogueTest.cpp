@@ -1,0 +1,215 @@
+#include <dirent.h>
+
+#include <map>
+#include <vector>
+
+#include "ConService/Format/DescriptorFile.h"
+#include "ServiceFixture.h"
+#include "support/Digest.h"
+
+using conservice::Service;
+using testutil::FileExists;
+using testutil::ReadFile;
+
+namespace {
+
+using CatalogueTest = ServiceFixture;
+
+std::vector<std::string> WalkNames(Service& service, int type) {
+    std::vector<std::string> names;
+    Service::FileInfo info;
+    while (service.NextFile(type, &info)) names.push_back(info.name);
+    return names;
+}
+
+TEST_F(CatalogueTest, AddFileWritesTheDescriptorBytes) {
+    std::string digest;
+    ASSERT_EQ(service->AddFile("D:/Movies/trip.mp4", 1, &digest), Service::kAdded);
+    EXPECT_EQ(digest, support::Md5Hex("D:/Movies/trip.mp4"));
+
+    const std::string bytes = ReadFile(FileRoot() + "/" + digest);
+    std::string expected = "wqmx";
+    expected += std::string("\x01\x00\x00", 3);       // type 1, file and thumbnail missing
+    expected += std::string("\x08\x00", 2) + "trip.mp4";
+    expected += std::string("\x20\x00", 2) + digest;
+    expected += std::string("\x12\x00", 2) + "D:/Movies/trip.mp4";
+    EXPECT_EQ(bytes.size(), 71u);
+    EXPECT_EQ(testutil::Hex(bytes), testutil::Hex(expected));
+    EXPECT_EQ(service->FileCount(1), 1);
+}
+
+TEST_F(CatalogueTest, AddFileRefusesWhatCannotBePublished) {
+    const std::string name60(56, 'n');  // + ".mp4" = 60 bytes
+    struct Case {
+        std::string path;
+        int type;
+        int result;
+    } cases[] = {
+        {"/v/" + name60 + ".mp4", 1, Service::kAdded},
+        {"/v/x" + name60 + ".mp4", 1, Service::kInvalid},  // 61-byte name
+        {"/v/a.mp4", 3, Service::kInvalid},
+        {"/v/a.mp4", 0, Service::kInvalid},
+        {"C:\\Movies\\a.mp4", 1, Service::kInvalid},  // no "/"
+        {"", 1, Service::kInvalid},
+        {"/v/folder/", 2, Service::kInvalid},  // empty name
+    };
+    for (const Case& c : cases) {
+        std::string digest;
+        EXPECT_EQ(service->AddFile(c.path, c.type, &digest), c.result) << c.path;
+        EXPECT_EQ(digest.empty(), c.result != Service::kAdded) << c.path;
+    }
+    EXPECT_EQ(service->FileCount(1), 1);
+}
+
+TEST_F(CatalogueTest, ListHoldsThirtyFiveRecordsEach) {
+    std::string digest;
+    for (int i = 0; i < 35; ++i)
+        ASSERT_EQ(service->AddFile("/v/" + std::to_string(i) + ".mp4", 2, &digest),
+                  Service::kAdded);
+    EXPECT_EQ(service->AddFile("/v/36.mp4", 2, &digest), Service::kListFull);
+    EXPECT_EQ(service->AddFile("/v/other.mp4", 1, &digest), Service::kAdded);  // list 1 apart
+    service->RemoveFile(2, "/v/7.mp4");
+    EXPECT_EQ(service->AddFile("/v/36.mp4", 2, &digest), Service::kAdded);
+}
+
+TEST_F(CatalogueTest, NextFileWalksOnceThenStartsAgain) {
+    std::string digest;
+    service->AddFile("/v/a.mp4", 1, &digest);
+    service->AddFile("/v/b.mp4", 1, &digest);
+    Service::FileInfo info;
+    ASSERT_TRUE(service->NextFile(1, &info));
+    EXPECT_EQ(info.name, "a.mp4");
+    EXPECT_EQ(info.path, "/v/a.mp4");
+    EXPECT_EQ(info.digest, support::Md5Hex("/v/a.mp4"));
+    ASSERT_TRUE(service->NextFile(1, &info));
+    EXPECT_EQ(info.name, "b.mp4");
+    EXPECT_FALSE(service->NextFile(1, &info));
+    ASSERT_TRUE(service->NextFile(1, &info));
+    EXPECT_EQ(info.name, "a.mp4");
+    EXPECT_FALSE(service->NextFile(3, &info));
+}
+
+TEST_F(CatalogueTest, RemovingTheCursorRecordMovesTheWalkOn) {
+    std::string digest;
+    for (const char* n : {"a", "b", "c"}) service->AddFile(std::string("/v/") + n, 1, &digest);
+    Service::FileInfo info;
+    ASSERT_TRUE(service->NextFile(1, &info));  // a; the cursor is on b
+    service->RemoveFile(1, "/v/b");
+    ASSERT_TRUE(service->NextFile(1, &info));
+    EXPECT_EQ(info.name, "c");
+}
+
+TEST_F(CatalogueTest, RemoveFileKeepsOrderAndDeletesBothFiles) {
+    std::string a, b, c;
+    service->AddFile(MakeVideo("a.mp4"), 1, &a);
+    service->AddFile(MakeVideo("b.mp4"), 1, &b);
+    service->AddFile(MakeVideo("c.mp4"), 1, &c);
+    testutil::WriteFile(FileRoot() + "/image/" + b + ".jpg", "jpeg");
+    service->RemoveFile(1, home / "videos/b.mp4");
+    service->RemoveFile(1, "/not/published.mp4");
+    EXPECT_EQ(WalkNames(*service, 1), (std::vector<std::string>{"a.mp4", "c.mp4"}));
+    EXPECT_FALSE(FileExists(FileRoot() + "/" + b));
+    EXPECT_FALSE(FileExists(FileRoot() + "/image/" + b + ".jpg"));
+    EXPECT_TRUE(FileExists(FileRoot() + "/" + a));
+    EXPECT_TRUE(FileExists(home / "videos/b.mp4"));  // the video itself stays
+}
+
+TEST_F(CatalogueTest, BothListsComeBackAfterARestart) {
+    std::map<std::string, std::string> digests;
+    for (const char* n : {"s1.mp4", "s2.mp4", "s3.mp4"}) {
+        std::string d;
+        ASSERT_EQ(service->AddFile(MakeVideo(n), 1, &d), Service::kAdded);
+        digests[n] = d;
+    }
+    std::string d;
+    ASSERT_EQ(service->AddFile(MakeVideo("c1.mp4"), 2, &d), Service::kAdded);
+    Restart();
+
+    // The lists follow the directory order of file_root.
+    std::vector<std::string> expected1, expected2;
+    DIR* dir = ::opendir(FileRoot().c_str());
+    while (const dirent* e = ::readdir(dir)) {
+        for (const auto& [name, digest] : digests)
+            if (digest == e->d_name) expected1.push_back(name);
+        if (d == e->d_name) expected2.push_back("c1.mp4");
+    }
+    ::closedir(dir);
+    EXPECT_EQ(WalkNames(*service, 1), expected1);
+    EXPECT_EQ(WalkNames(*service, 2), expected2);
+    Service::FileInfo info;
+    ASSERT_TRUE(service->NextFile(2, &info));
+    EXPECT_EQ(info.path, home / "videos/c1.mp4");
+    EXPECT_EQ(info.digest, d);
+    EXPECT_EQ(info.fileFlag, 1);
+}
+
+TEST_F(CatalogueTest, BrokenDescriptorsAreSkippedAtStart) {
+    const std::string digest(32, 'a');
+    auto descriptor = [&](std::uint8_t type, const std::string& name, const std::string& dig,
+                          const std::string& path) {
+        return conservice::EncodeDescriptor({type, 1, 0, name, dig, path});
+    };
+    const std::string good = descriptor(1, "ok.mp4", digest, "/v/ok.mp4");
+    std::string nameRunsPast = good;
+    nameRunsPast[7] = 0x7F;  // name length past the end of the bytes
+    std::string pathRunsPast = good;
+    pathRunsPast[good.size() - 9 - 2] = 0x30;  // path length 48 > 9 bytes there
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool loads;
+    } cases[] = {
+        {"good", good, true},
+        {"name length past the bytes", nameRunsPast, false},
+        {"path length past the bytes", pathRunsPast, false},
+        {"cut short", good.substr(0, 20), false},
+        {"no magic", "xxxx" + good.substr(4), false},
+        {"type 3", descriptor(3, "ok.mp4", digest, "/v/ok.mp4"), false},
+        {"name longer than 60", descriptor(1, std::string(61, 'n'), digest, "/v/n"), false},
+        {"path longer than its field", descriptor(1, "a", digest, std::string(1024, 'p')), false},
+        {"digest not 32", descriptor(1, "a", "abc", "/v/a"), false},
+        {"empty", "", false},
+    };
+    for (const Case& c : cases) {
+        testutil::WriteFile(FileRoot() + "/" + digest, c.bytes);
+        EXPECT_EQ(service->LoadDescriptor(digest), c.loads) << c.what;
+    }
+    EXPECT_FALSE(service->LoadDescriptor("short-name"));
+    EXPECT_FALSE(service->LoadDescriptor("image"));
+    EXPECT_EQ(service->FileCount(1), 1);
+}
+
+TEST_F(CatalogueTest, DescriptorsAreRewrittenAtShutdownWithFreshFlags) {
+    std::string digest;
+    const std::string video = MakeVideo("v.mp4");
+    ASSERT_EQ(service->AddFile(video, 1, &digest), Service::kAdded);
+    EXPECT_EQ(ReadFile(FileRoot() + "/" + digest)[5], 1);
+    ::unlink(video.c_str());
+    testutil::WriteFile(FileRoot() + "/image/" + digest + ".jpg", "jpeg");
+    service.reset();
+    const std::string bytes = ReadFile(FileRoot() + "/" + digest);
+    EXPECT_EQ(bytes[5], 0);  // file gone
+    EXPECT_EQ(bytes[6], 1);  // thumbnail there
+    // No temporary files are left beside the descriptors.
+    int entries = 0;
+    DIR* dir = ::opendir(FileRoot().c_str());
+    while (::readdir(dir)) ++entries;
+    ::closedir(dir);
+    EXPECT_EQ(entries, 4);  // ".", "..", "image" and the descriptor
+}
+
+TEST_F(CatalogueTest, NonAsciiPathsUseTheNarrowCodePage) {
+    platform::SetNarrowCodePage("GBK");
+    const std::string video = MakeVideo("旅行.mp4");
+    const auto narrow = platform::NativeToNarrow(video);
+    ASSERT_TRUE(narrow);
+    std::string digest;
+    ASSERT_EQ(service->AddFile(*narrow, 1, &digest), Service::kAdded);
+    EXPECT_EQ(digest, support::Md5Hex(*narrow));
+    Service::FileInfo info;
+    ASSERT_TRUE(service->NextFile(1, &info));
+    EXPECT_EQ(info.name, "\xC2\xC3\xD0\xD0.mp4");  // GBK bytes of the name
+    EXPECT_EQ(info.fileFlag, 1);                     // found through the native path
+}
+
+}  // namespace
