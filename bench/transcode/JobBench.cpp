@@ -15,6 +15,7 @@
 
 #include "platform/FfmpegLocator.h"
 #include "transcode/ConvertPreset.h"
+#include "transcode/OutputNaming.h"
 #include "transcode/TranscodeJob.h"
 #include "transcode/TranscoderCommand.h"
 

@@ -108,11 +108,19 @@ void Service::StopLocked() {
 
 bool Service::StopRequested(std::uint32_t stopBit) const { return (flags_.load() & stopBit) != 0; }
 
+void Service::ReportSetup(std::uint32_t runningFlag, bool opened) const {
+    if (onThreadSetup) onThreadSetup(runningFlag, opened);
+}
+
 void Service::SocketThreadMain(std::string address) {
     LanServer server(*this, connected_, wakeFd_);
-    if (!server.Open(address)) return;
+    if (!server.Open(address)) {
+        ReportSetup(FLAG_UDP_RUNNING, false);
+        return;
+    }
     server_ = &server;
     flags_.fetch_or(FLAG_UDP_RUNNING);
+    ReportSetup(FLAG_UDP_RUNNING, true);
 
     const auto announcement = BuildAnnouncement(address);
     TraceHexDump("广播", announcement.data(), announcement.size());
@@ -128,8 +136,12 @@ void Service::SocketThreadMain(std::string address) {
 
 void Service::HttpThreadMain(std::string address) {
     httpserver::HttpServer http;
-    if (!http.Start(address, kHttpPort, fileRoot_)) return;
+    if (!http.Start(address, kHttpPort, fileRoot_)) {
+        ReportSetup(FLAG_HTTP_RUNNING, false);
+        return;
+    }
     flags_.fetch_or(FLAG_HTTP_RUNNING);
+    ReportSetup(FLAG_HTTP_RUNNING, true);
     {
         std::unique_lock<std::mutex> lock(stopMutex_);
         stopSignal_.wait(lock, [this] { return StopRequested(FLAG_HTTP_STOP); });

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,10 @@ public:
 
     // Set before the first start; told about existence-flag changes.
     FileStatusChangeListener* listener = nullptr;
+    // Set before the first start; told once per start of each thread, on that
+    // thread, whether its socket opened (FLAG_UDP_RUNNING for the socket
+    // thread, FLAG_HTTP_RUNNING for the HTTP thread). It must only post.
+    std::function<void(std::uint32_t runningFlag, bool opened)> onThreadSetup;
 
     // Starts the service on `address`, or moves it there. False for text that
     // is not four numbers, for the address it already has (no restart), or
@@ -70,6 +75,8 @@ public:
         std::string path;
     };
     bool NextFile(int type, FileInfo* out);
+    // A copy of the list's records in order; empty for an unknown type.
+    std::vector<FileInfo> ListSnapshot(int type) const;
     void RemoveFile(int type, const std::string& path);
     int FileCount(int type) const;
 
@@ -86,6 +93,7 @@ private:
     void SocketThreadMain(std::string address);
     void HttpThreadMain(std::string address);
     bool StopRequested(std::uint32_t stopBit) const;
+    void ReportSetup(std::uint32_t runningFlag, bool opened) const;
 
     PublishedFileList* ListFor(int type);
     const PublishedFileList* ListFor(int type) const;

@@ -120,6 +120,16 @@ bool Service::NextFile(int type, FileInfo* out) {
     return true;
 }
 
+std::vector<Service::FileInfo> Service::ListSnapshot(int type) const {
+    std::vector<FileInfo> out;
+    const PublishedFileList* list = ListFor(type);
+    if (!list) return out;
+    std::lock_guard<std::mutex> lock(catalogueMutex_);
+    for (const PublishedFile& r : list->Records())
+        out.push_back({r.fileFlag, r.thumbFlag, r.name, r.digest, r.path});
+    return out;
+}
+
 void Service::RemoveFile(int type, const std::string& path) {
     PublishedFileList* list = ListFor(type);
     if (!list) return;

@@ -6,25 +6,25 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
-#include <QThread>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 
+#include "library/LibraryToasts.h"
 #include "messages/AppMessage.h"
 #include "messages/Messages.h"
-#include "library/LibraryToasts.h"
-#include "transcode/ConvertEvents.h"
 
 namespace app {
 namespace {
 
-int signalPipe[2] = {-1, -1};
+// The write end of the signal pipe, for the handler.
+std::atomic<int> signalWriteFd{-1};
 
 void OnSignal(int) {
     const char byte = 1;
     // Only async-signal-safe work here; the event loop does the rest.
-    [[maybe_unused]] const ssize_t n = ::write(signalPipe[1], &byte, 1);
+    [[maybe_unused]] const ssize_t n = ::write(signalWriteFd.load(), &byte, 1);
 }
 
 void Print(const std::string& line) {
@@ -41,40 +41,45 @@ QString AbsolutePath(const std::string& file) {
 HeadlessApp::HeadlessApp(const CommandLine& options) : options_(options) {}
 
 HeadlessApp::~HeadlessApp() {
-    // Conversions stop as at exit and the conversion list is saved; then the
-    // shutdown sequence: log writer, service threads, descriptor files.
-    panel_.reset();
-    core_.reset();
+    // The shutdown sequence: conversions stop as at exit and the lists are
+    // written, then the service, then the log writer.
+    program_.reset();
+    if (signalPipe_[0] >= 0) {
+        ::signal(SIGINT, SIG_DFL);
+        ::signal(SIGTERM, SIG_DFL);
+        signalWriteFd = -1;
+        ::close(signalPipe_[0]);
+        ::close(signalPipe_[1]);
+    }
     Print("stopped");
 }
 
 bool HeadlessApp::Start() {
-    WatchSignals();
-    core_ = std::make_unique<AppCore>(this);
-    const AppCore::StartReport started = core_->Start(options_.ip);
-    auto& service = core_->service();
+    if (!WatchSignals()) return false;
+    program_ = std::make_unique<Program>(this);
+    connect(program_.get(), &Program::serviceReady, this,
+            [](const QString& address, quint32 flags) {
+                using conservice::Service;
+                Print("address " + address.toStdString() + " tcp 11718 " +
+                      ((flags & Service::FLAG_UDP_RUNNING) ? "up" : "down") + ", http 11717 " +
+                      ((flags & Service::FLAG_HTTP_RUNNING) ? "up" : "down"));
+            });
+    const Program::StartReport started = program_->Start(options_.ip);
+    if (!started.folderProblem.empty()) Print(started.folderProblem);
     if (started.address.empty()) {
         Print("no IPv4 address found; the LAN service is not started");
     } else {
         Print(std::string(started.started ? "开启服务成功" : "开启服务失败") + " " +
               started.address);
-        // The threads report through the flags whether their sockets opened.
-        constexpr auto kBoth =
-            conservice::Service::FLAG_UDP_RUNNING | conservice::Service::FLAG_HTTP_RUNNING;
-        for (int i = 0; i < 20 && started.started && service.Flags() != kBoth; ++i)
-            QThread::msleep(50);
-        const auto flags = service.Flags();
-        Print("address " + started.address + " tcp 11718 " +
-              ((flags & conservice::Service::FLAG_UDP_RUNNING) ? "up" : "down") + ", http 11717 " +
-              ((flags & conservice::Service::FLAG_HTTP_RUNNING) ? "up" : "down"));
     }
+    auto& service = program_->service();
     Print("catalogue: " + std::to_string(started.descriptorsLoaded) +
           " descriptor(s) loaded, list 1: " + std::to_string(service.FileCount(1)) +
           ", list 2: " + std::to_string(service.FileCount(2)));
 
-    panel_ = std::make_unique<MainPanelModel>(service, *this);
-    panel_->Start();
-    const auto& library = panel_->library();
+    MainPanelModel& panel = program_->panel();
+    Connect(panel.library(), panel.queue());
+    const auto& library = panel.library();
     for (int i = 0; i < library.count(); ++i) {
         const library::VideoEntry& entry = library.at(i);
         Print("library " + std::to_string(i + 1) + ": " + entry.path.toStdString() +
@@ -88,49 +93,65 @@ bool HeadlessApp::Start() {
         if (!adds.contains(path)) adds << path;
         pendingConversions_ << path;
     }
-    if (!adds.isEmpty()) panel_->Add(adds);
+    if (!adds.isEmpty()) panel.Add(adds);
     ConvertWhenReady();
     return true;
 }
 
+void HeadlessApp::Connect(library::VideoLibrary& library, transcode::ConversionQueue& queue) {
+    connect(&library, &library::VideoLibrary::toast, this, &HeadlessApp::OnToast);
+    connect(&library, &library::VideoLibrary::entryChanged, this, &HeadlessApp::OnEntryChanged);
+    connect(&library, &library::VideoLibrary::unreadableRemoved, this,
+            [this](const QString&, const QString& path) { OnUnreadable(path); });
+    connect(&queue, &transcode::ConversionQueue::taskEvent, this, &HeadlessApp::OnTaskEvent);
+    connect(&queue, &transcode::ConversionQueue::progressChanged, this,
+            [&queue](const QString& key, int percent) {
+                if (const auto task = queue.Task(key))
+                    Print("converting " + std::to_string(percent) + "% " +
+                          task->sourcePath.toStdString());
+            });
+}
+
 // Hands every --convert file whose entry has finished loading to the queue.
 void HeadlessApp::ConvertWhenReady() {
-    if (!panel_) return;
-    auto& library = panel_->library();
+    if (!program_) return;
+    MainPanelModel& panel = program_->panel();
+    auto& library = panel.library();
     QStringList ready;
     for (int i = 0; i < library.count(); ++i) {
         const library::VideoEntry& entry = library.at(i);
-        // An unreadable file (no duration) is about to be removed instead.
         if (entry.ready && !entry.duration.isEmpty() && entry.state != library::VS_CONVERTED &&
             pendingConversions_.contains(entry.path))
             ready << entry.path;
     }
     if (ready.isEmpty()) return;
     for (const QString& path : ready) pendingConversions_.removeAll(path);
-    if (panel_->Convert(ready) != 1)
+    if (panel.Convert(ready) != 1)
         Print("nothing handed to conversion (converted before, already queued or missing): " +
               ready.join(", ").toStdString());
 }
 
-void HeadlessApp::Toast(int code, const QString& file, const QString& why) {
-    std::string line = "refused " + file.toStdString() + ": " + library::ToastText(code).toStdString();
+void HeadlessApp::OnToast(int code, const QString& file, const QString& why) {
+    std::string line =
+        "refused " + file.toStdString() + ": " + library::ToastText(code).toStdString();
     if (!why.isEmpty()) line += " (" + why.toStdString() + ")";
     Print(line);
     // A file already in the library is still converted once it is loaded.
     if (code != library::kToastFileExists) pendingConversions_.removeAll(file);
 }
 
-void HeadlessApp::EntryChanged(const library::VideoEntry& entry) {
-    if (entry.ready && !reported_.contains(entry.id)) {
-        reported_.insert(entry.id);
-        if (entry.state == library::VS_MISSING) {
-            Print("missing " + entry.path.toStdString());
-        } else if (!entry.digest.isEmpty() && !entry.duration.isEmpty()) {
-            // An unreadable file (no duration) is reported by its removal.
-            Print(std::string(entry.published ? "loaded " : "published ") +
-                  entry.digest.toStdString() + " " + entry.path.toStdString() + " (" +
-                  entry.duration.toStdString() + " ms, " + entry.width.toStdString() + "x" +
-                  entry.height.toStdString() + ")");
+void HeadlessApp::OnEntryChanged(quint64 id) {
+    const library::VideoEntry* entry = program_->panel().library().Find(id);
+    if (!entry) return;
+    if (entry->ready && !reported_.contains(entry->id)) {
+        reported_.insert(entry->id);
+        if (entry->state == library::VS_MISSING) {
+            Print("missing " + entry->path.toStdString());
+        } else if (!entry->digest.isEmpty() && !entry->duration.isEmpty()) {
+            Print(std::string(entry->published ? "loaded " : "published ") +
+                  entry->digest.toStdString() + " " + entry->path.toStdString() + " (" +
+                  entry->duration.toStdString() + " ms, " + entry->width.toStdString() + "x" +
+                  entry->height.toStdString() + ")");
         }
     }
     // Not from inside the library's own notification: the hand-off changes
@@ -139,62 +160,64 @@ void HeadlessApp::EntryChanged(const library::VideoEntry& entry) {
         QMetaObject::invokeMethod(this, [this] { ConvertWhenReady(); }, Qt::QueuedConnection);
 }
 
-void HeadlessApp::EntryRemoved(const QString& path) {
+void HeadlessApp::OnUnreadable(const QString& path) {
     Print("removed " + path.toStdString() + ": not a readable video");
     pendingConversions_.removeAll(path);
 }
 
-void HeadlessApp::TaskProgress(const transcode::ConvertTask& task, int percent) {
-    Print("converting " + std::to_string(percent) + "% " + task.sourcePath.toStdString());
-}
-
-void HeadlessApp::TaskEvent(int code, const QString& sourcePath, const QString& outputPath) {
-    switch (code) {
-        case transcode::kConvertWaiting:
-            Print("conversion waiting " + sourcePath.toStdString());
+void HeadlessApp::OnTaskEvent(const transcode::TaskEvent& event) {
+    using Kind = transcode::TaskEvent::Kind;
+    const std::string source = event.sourcePath.toStdString();
+    switch (event.kind) {
+        case Kind::Waiting:
+            Print("conversion waiting " + source);
             break;
-        case transcode::kConvertStarted:
-            Print("conversion started " + sourcePath.toStdString());
+        case Kind::Started:
+            Print("conversion started " + source);
             break;
-        case transcode::kConvertFinished:
-            Print("converted " + sourcePath.toStdString() + " -> " + outputPath.toStdString());
+        case Kind::Finished:
+            Print("converted " + source + " -> " + event.outputPath.toStdString());
             break;
-        case transcode::kConvertFailed:
-            Print("conversion failed " + sourcePath.toStdString());
+        case Kind::Failed:
+            Print("conversion failed " + source);
             break;
-        case transcode::kConvertInterrupted:
-            Print("conversion interrupted " + sourcePath.toStdString());
+        case Kind::Interrupted:
+            Print("conversion interrupted " + source);
             break;
-        default:
+        case Kind::Removed:
             break;
     }
 }
 
-void HeadlessApp::WatchSignals() {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
-        std::perror("socketpair");
-        return;
+bool HeadlessApp::WatchSignals() {
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe_) != 0) {
+        std::perror("ZorvikVRClient: cannot watch for SIGINT and SIGTERM: socketpair");
+        return false;
     }
-    signalNotifier_ = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, this);
-    connect(signalNotifier_, &QSocketNotifier::activated, this, [] {
+    signalWriteFd = signalPipe_[1];
+    signalNotifier_ = new QSocketNotifier(signalPipe_[0], QSocketNotifier::Read, this);
+    connect(signalNotifier_, &QSocketNotifier::activated, this, [this] {
         char byte;
-        [[maybe_unused]] const ssize_t n = ::read(signalPipe[0], &byte, 1);
+        [[maybe_unused]] const ssize_t n = ::read(signalPipe_[0], &byte, 1);
         QCoreApplication::quit();
     });
     struct sigaction action {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
+    if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0) {
+        std::perror("ZorvikVRClient: sigaction");
+        return false;
+    }
+    return true;
 }
 
 bool HeadlessApp::event(QEvent* event) {
     const int type = static_cast<int>(event->type());
     if (type == messages::WM_FILE_STATUS_SOURCE || type == messages::WM_FILE_STATUS_CONVERTED) {
         const auto* message = static_cast<messages::AppMessage*>(event);
-        Print(std::string("list ") + (type == messages::WM_FILE_STATUS_SOURCE ? "1" : "2") + " file " +
-              (message->wParam() ? "present" : "missing") + ": " +
+        Print(std::string("list ") + (type == messages::WM_FILE_STATUS_SOURCE ? "1" : "2") +
+              " file " + (message->wParam() ? "present" : "missing") + ": " +
               message->lText.toStdString());
         return true;
     }

@@ -6,17 +6,16 @@
 
 #include <memory>
 
-#include "app/AppCore.h"
 #include "app/CommandLine.h"
-#include "app/MainPanelModel.h"
+#include "app/Program.h"
 
 class QSocketNotifier;
 
 namespace app {
 
-// The program without windows: the same core as the main window, reporting
-// on standard output, until SIGINT or SIGTERM.
-class HeadlessApp : public QObject, public MainPanelModel::Observer {
+// The program without windows: the same composition as the window front end,
+// reporting on standard output, until SIGINT or SIGTERM.
+class HeadlessApp : public QObject {
 public:
     explicit HeadlessApp(const CommandLine& options);
     ~HeadlessApp() override;
@@ -28,21 +27,20 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    void Toast(int code, const QString& file, const QString& why) override;
-    void EntryChanged(const library::VideoEntry& entry) override;
-    void EntryRemoved(const QString& path) override;
-    void TaskProgress(const transcode::ConvertTask& task, int percent) override;
-    void TaskEvent(int code, const QString& sourcePath, const QString& outputPath) override;
-
+    void Connect(library::VideoLibrary& library, transcode::ConversionQueue& queue);
+    void OnToast(int code, const QString& file, const QString& why);
+    void OnEntryChanged(quint64 id);
+    void OnUnreadable(const QString& path);
+    void OnTaskEvent(const transcode::TaskEvent& event);
     void ConvertWhenReady();
-    void WatchSignals();
+    bool WatchSignals();
 
     CommandLine options_;
-    std::unique_ptr<AppCore> core_;
-    std::unique_ptr<MainPanelModel> panel_;
+    std::unique_ptr<Program> program_;
     QStringList pendingConversions_;  // --convert files waiting for their entry to load
     QSet<quint64> reported_;          // entries whose loading was printed
-    QSocketNotifier* signalNotifier_ = nullptr;
+    int signalPipe_[2] = {-1, -1};
+    QSocketNotifier* signalNotifier_ = nullptr;  // child of this
 };
 
 }  // namespace app

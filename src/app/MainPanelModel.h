@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "library/LibraryInterfaces.h"
+#include "library/ConversionPort.h"
 #include "library/VideoLibrary.h"
 #include "transcode/ConversionQueue.h"
 
@@ -17,37 +17,17 @@ class Service;
 namespace app {
 
 // What the main panel does apart from drawing: it owns the video library and
-// the conversion list and carries the messages between them (a video handed
-// over becomes a task, a task's events move its video's state, a removed
-// video takes its task along). The panel window, or the headless program,
-// watches it through an Observer.
-class MainPanelModel : public QObject,
-                       private library::ConversionTaskLookup,
-                       private library::NameClashQuestion,
-                       private library::LibraryView {
+// the conversion list and joins them. It is the library's conversion port (a
+// video handed over becomes a task) and passes the list's task events to the
+// library. Windows and the headless program connect to the signals of
+// library() and queue().
+class MainPanelModel : public QObject, private library::ConversionPort {
 public:
-    class Observer {
-    public:
-        virtual ~Observer() = default;
-        // A toast the panel shows: its code, the file concerned and why.
-        virtual void Toast(int /*code*/, const QString& /*file*/, const QString& /*why*/) {}
-        // An entry finished loading (published, probed) or changed state.
-        virtual void EntryChanged(const library::VideoEntry& /*entry*/) {}
-        // An unreadable file was taken out of the library.
-        virtual void EntryRemoved(const QString& /*path*/) {}
-        // A conversion task's percentage changed.
-        virtual void TaskProgress(const transcode::ConvertTask& /*task*/, int /*percent*/) {}
-        // A task's event (the codes of transcode::ConvertEventCode) for a source.
-        virtual void TaskEvent(int /*code*/, const QString& /*sourcePath*/,
-                               const QString& /*outputPath*/) {}
-        // The name-clash question: 30 continue, 31 skip, 42 cancel.
-        virtual int AskNameClash(const QString& /*shownName*/) {
-            return library::NameClashQuestion::kContinue;
-        }
-    };
-
-    MainPanelModel(conservice::Service& service, Observer& observer);
-    // Stops the conversions as at program exit, saves the conversion list and
+    // `listFile` and `relationFile` empty: ConvertList.xml and
+    // VideoRelation.xml in the data home.
+    explicit MainPanelModel(conservice::Service& service, const std::string& listFile = {},
+                            const std::string& relationFile = {});
+    // Stops the conversions as at program exit, writes the conversion list and
     // ends the library's workers.
     ~MainPanelModel() override;
 
@@ -64,15 +44,12 @@ public:
     library::VideoLibrary& library() { return *library_; }
     transcode::ConversionQueue& queue() { return *queue_; }
 
-protected:
-    bool event(QEvent* event) override;
-
 private:
+    // library::ConversionPort
+    void Enqueue(const library::ConversionRequest& request) override;
+    bool RemoveTask(const QString& name, const QString& path) override;
     bool HasActiveTask(const QString& name, const QString& path) override;
-    int Ask(const QString& shownName) override;
-    void EntryChanged(std::uint64_t id) override;
 
-    Observer& observer_;
     std::unique_ptr<transcode::ConversionQueue> queue_;
     std::unique_ptr<library::VideoLibrary> library_;
 };

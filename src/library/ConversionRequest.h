@@ -2,14 +2,12 @@
 
 #include <QString>
 
-#include "messages/AppMessage.h"
-
 namespace library {
 
-// What the library hands to the conversion queue for one video
-// (WM_VIDEO_INFO's payload). The queue's AddTask takes the fields in the
-// order name, path, fileSize, thumbnailPath, duration, width, height.
-struct ConversionRequest : messages::MessagePayload {
+// What the library hands to the conversion list for one video. The queue's
+// AddTask takes the fields in the order name, path, fileSize, thumbnailPath,
+// duration, width, height.
+struct ConversionRequest {
     QString path;           // the source video
     QString thumbnailPath;  // its thumbnail picture
     QString name;           // the output name: the entry's name, or the one chosen on a clash

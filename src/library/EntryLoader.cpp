@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <optional>
+
 #include "ConService/Service.h"
 #include "ConService/Format/WireFormat.h"
 #include "library/JpegSize.h"
@@ -29,9 +31,10 @@ LoadResult LoadEntry(const LoadRequest& request, conservice::Service& service) {
         return result;
     }
 
+    std::optional<std::string> narrow;
     if (request.published == 0) {
         result.list = CatalogueListFor(request.state);
-        const auto narrow = platform::NativeToNarrow(request.path);
+        narrow = platform::NativeToNarrow(request.path);
         if (!narrow) {
             result.kind = LoadResult::Kind::Refused;
             result.toast = kToastPathNotSharable;
@@ -45,7 +48,21 @@ LoadResult LoadEntry(const LoadRequest& request, conservice::Service& service) {
             result.why = "the path is longer than 511 bytes in the narrow code page";
             return result;
         }
+    }
+
+    // Probed before it is published: phones never see a file that turns out
+    // to hold no video.
+    result.probe = support::ProbeMediaFile(request.path);
+    const auto& p = result.probe;
+    const bool complete =
+        !p.Duration.empty() && !p.FileSize.empty() && !p.Width.empty() && !p.Height.empty();
+    if (!complete) {
+        result.kind = LoadResult::Kind::Unreadable;
+        return result;
+    }
+    if (narrow) {
         std::string digest;
+        std::string why;
         const int added = service.AddFile(*narrow, result.list, &digest);
         if (added != conservice::Service::kAdded) {
             result.kind = LoadResult::Kind::Refused;
@@ -70,12 +87,7 @@ LoadResult LoadEntry(const LoadRequest& request, conservice::Service& service) {
         // NativeToNarrow succeeded, so the way back does too.
         result.path = platform::NarrowToNative(*narrow).value_or(request.path);
     }
-
-    result.probe = support::ProbeMediaFile(result.path);
-    const auto& p = result.probe;
-    const bool complete =
-        !p.Duration.empty() && !p.FileSize.empty() && !p.Width.empty() && !p.Height.empty();
-    result.kind = complete ? LoadResult::Kind::Ready : LoadResult::Kind::Unreadable;
+    result.kind = LoadResult::Kind::Ready;
     return result;
 }
 

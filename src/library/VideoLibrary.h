@@ -5,18 +5,18 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
-#include "library/EntryLoader.h"
-#include "library/LibraryInterfaces.h"
-#include "library/ThumbnailMaker.h"
+#include "library/AddRules.h"
+#include "library/CatalogueSync.h"
+#include "library/ConversionHandOff.h"
+#include "library/ConversionPort.h"
+#include "library/EntryList.h"
+#include "library/LoadWorkers.h"
+#include "library/RelationStore.h"
 #include "library/VideoEntry.h"
-#include "library/VideoRelations.h"
-#include "library/WorkerPool.h"
-
-class QSocketNotifier;
+#include "transcode/ConvertEvents.h"
 
 namespace conservice {
 class Service;
@@ -26,48 +26,43 @@ namespace library {
 
 // The video library: the ordered entries the grid shows, the relations
 // between sources and their converted files, and the work that loads an
-// entry (publish into the catalogue, media probe, thumbnail).
+// entry (publish into the catalogue, media probe, thumbnail). It joins the
+// pieces that do each part (EntryList, AddRules, LoadWorkers, CatalogueSync,
+// RelationStore, ConversionHandOff) and keeps the operations the windows call.
 //
 // Everything here runs on the thread that owns the object (the user-interface
-// thread). Loading and thumbnails run on worker threads of a bounded pool;
-// they work on copies and report back by entry id, so a worker never touches
-// an entry, and a report for an entry that was removed meanwhile is dropped
-// (a catalogue record it made is taken back).
+// thread); loading and thumbnails run on workers that report back by entry id,
+// so a report for an entry removed meanwhile is dropped (and a catalogue
+// record it made is taken back).
 //
-// Messages go to the panel (the main panel, or whatever stands in for it):
-// posted WM_SHOW_TOAST (wParam code, wText why, lText the file),
-// WM_VIDEO_TILE_NOTICE (wText name, lText path: the panel answers with
-// RemoveUnreadable) and WM_VIDEO_REMOVED (lText path); sent WM_SELECTION_STATE,
-// WM_VIDEO_INFO (payload ConversionRequest) and WM_DELETE_TASK (wText name,
-// lText path; the result 1 means removed). Without a panel nothing is sent
-// and an unreadable file is removed at once.
-class VideoLibrary : public QObject {
+// The queue is reached only through the ConversionPort; listeners (the grid,
+// the panel, the tray, the headless program) connect to the signals.
+class VideoLibrary : public QObject, private ConversionHandOff::Host {
+    Q_OBJECT
 public:
-    static constexpr int kMaxEntries = 70;     // tested when an add starts
-    static constexpr int kMaxNameLength = 60;  // UTF-16 code units, with the extension
+    static constexpr int kMaxEntries = library::kMaxEntries;
+    static constexpr int kMaxNameLength = library::kMaxNameLength;
 
     struct Options {
         conservice::Service* service = nullptr;  // required; outlives the library
-        QObject* panel = nullptr;
+        ConversionPort* port = nullptr;          // the conversion list; may be set later
         // ffmpeg children at once; 0 takes the number of cores.
         int thumbnailSlots = 0;
         // Entries loading at once; 0 takes the number of cores.
         int loadThreads = 0;
-        // VideoRelation.xml; empty takes the one in the program's folder.
+        // VideoRelation.xml; empty takes the one in the data home.
         std::string relationFile;
     };
 
     // Loads the relations from VideoRelation.xml.
     explicit VideoLibrary(const Options& options);
-    // Shutdown(), then everything goes.
+    // Shutdown(), then everything goes; pending relation changes are written.
     ~VideoLibrary() override;
     VideoLibrary(const VideoLibrary&) = delete;
     VideoLibrary& operator=(const VideoLibrary&) = delete;
 
-    void SetPanel(QObject* panel) { panel_ = panel; }
-    void SetView(LibraryView* view) { view_ = view; }
-    void SetClashQuestion(NameClashQuestion* question) { clashQuestion_ = question; }
-    void SetTaskLookup(ConversionTaskLookup* lookup) { taskLookup_ = lookup; }
+    void SetPort(ConversionPort* port) { handOff_.SetPort(port); }
+    void SetClashQuestion(NameClashQuestion* question) { handOff_.SetClashQuestion(question); }
 
     // Adding. The dialog's paths are added in order and loaded; with 70 or
     // more entries toast 6 is shown and false returned (the window calls it
@@ -76,7 +71,7 @@ public:
     // needs an accepted extension (toast 4) and is loaded at once.
     bool AddFromDialog(const QStringList& paths);
     void OnDropFiles(const QStringList& paths);
-    static bool HasVideoExtension(const QString& path);
+    static bool HasVideoExtension(const QString& path) { return library::HasVideoExtension(path); }
 
     // Start-up: one entry per catalogue record, sources with the converted
     // files of the same name behind them, then the remaining converted files;
@@ -89,92 +84,73 @@ public:
     // Removes the selected entries and their catalogue records; converting
     // ones only when the conversion list lets their task go.
     void DeleteSelected();
-    // 1 when any entry is selected; tells the panel whether Convert applies.
+    // 1 when any entry is selected; tells the listeners whether Convert applies.
     int UpdateSelectionState();
 
     // Conversion hand-off.
-    int ConvertSelected();
-    QString MakeUniqueName(const QString& name) const;
-    bool IsConverted(const QString& path) const;
-    bool OutputExists(const VideoEntry& entry) const;
-    // A WM_CONVERT_EVENT of the conversion list: the code and the source path;
-    // for code 3 also the output path.
-    void OnQueueStatus(int code, const QString& sourcePath, const QString& outputPath = {});
-    // The file name the transcoder writes for a task name: ".mp4" in place of
-    // any other extension.
-    static QString OutputFileName(const QString& taskName);
-    // The folder conversions are written to (ConvertPath, else ConvertedDir).
-    static QString OutputFolder();
+    int ConvertSelected() { return handOff_.ConvertSelected(); }
+    QString MakeUniqueName(const QString& name) const { return handOff_.MakeUniqueName(name); }
+    bool IsConverted(const QString& path) const { return relations_.IsConverted(path); }
+    bool OutputExists(const VideoEntry& entry) const { return handOff_.OutputExists(entry); }
+    // What the conversion list reports about a task.
+    void OnTaskEvent(const transcode::TaskEvent& event) { handOff_.OnTaskEvent(event); }
 
     // Tile input: toggles the tick; false (nothing changes) while loading.
     bool ToggleSelected(std::uint64_t id);
     void SetSelected(std::uint64_t id, bool selected);
 
-    int count() const { return static_cast<int>(entries_.size()); }
-    const VideoEntry& at(int index) const { return *entries_[static_cast<std::size_t>(index)]; }
-    const VideoEntry* Find(std::uint64_t id) const;
-    const std::vector<VideoRelation>& relations() const { return relations_; }
-    bool SaveRelations();
+    int count() const { return entries_.count(); }
+    const VideoEntry& at(int index) const { return entries_.at(index); }
+    const VideoEntry* Find(std::uint64_t id) const { return entries_.Find(id); }
+    const std::vector<VideoRelation>& relations() const { return relations_.all(); }
+    // Writes VideoRelation.xml now (changes are otherwise saved in the
+    // background); false when it could not be written.
+    bool SaveRelations() { return relations_.Save(); }
 
     // True while entries load or thumbnails are being made.
-    bool Busy() const;
-    const ThumbnailMaker& thumbnails() const { return *thumbnails_; }
+    bool Busy() const { return workers_.Busy(); }
+    const ThumbnailMaker& thumbnails() const { return workers_.thumbnails(); }
 
     // Refuses further work, kills the thumbnail children and waits for the
     // workers. The entries stay as they are.
-    void Shutdown();
+    void Shutdown() { workers_.Shutdown(); }
+
+signals:
+    // Entries were added, removed or reordered: relayout.
+    void listChanged();
+    // One entry's fields changed: redraw its tile.
+    void entryChanged(quint64 id);
+    // An entry was taken out of the library (any reason).
+    void entryRemoved(const QString& path);
+    // A file that held no readable video was taken out.
+    void unreadableRemoved(const QString& name, const QString& path);
+    // A toast: its code (LibraryToasts.h), the file concerned and why.
+    void toast(int code, const QString& file, const QString& why);
+    // A conversion finished: the notification-area balloon ("转码已完成").
+    void conversionFinished(const QString& name);
+    // Whether Convert applies: (2, 0) nothing selected, (1, 1) something to
+    // convert, (1, 0) a selected entry that cannot be converted.
+    void selectionState(int selection, int convertible);
 
 private:
-    VideoEntry* FindMutable(std::uint64_t id);
-    int IndexOf(std::uint64_t id) const;
-    std::vector<std::uint64_t> SelectedIds() const;
-    // Checks one added path (name length, duplicate) and appends its entry.
+    // ConversionHandOff::Host
+    void EntryChanged(const VideoEntry& entry) override;
+    void StartLoad(VideoEntry& entry) override;
+    void ConversionFinished(const QString& name) override;
+    void ListChanged() override;
+
     VideoEntry* AddEntry(const QString& path);
-    VideoEntry& NewEntry(int state);
-    void StartLoad(VideoEntry& entry);
     void OnLoaded(const LoadResult& result);
     void StartThumbnail(VideoEntry& entry);
     void OnThumbnail(const ThumbnailMaker::Outcome& outcome);
-    // Workers hand their reports over here (any thread); the library's
-    // thread takes them when the wake-up descriptor fires.
-    void Report(LoadResult result);
-    void Report(ThumbnailMaker::Outcome outcome);
-    void Wake();
-    void TakeReports();
-    void Unpublish(const VideoEntry& entry, int list);
-    void RemoveFirstRelationTo(const QString& targetPath);
     void RemoveAt(int index);
-    bool IsPublishedElsewhere(const QString& path, int list) const;
-    QString ThumbnailPathFor(const QString& digest) const;
+    void Toast(int code, const QString& path, const QString& why = {});
 
-    void PostToast(int code, const QString& path, const QString& why = {});
-    qint64 SendToPanel(int message, qint64 wParam, qint64 lParam, const QString& wText = {},
-                       const QString& lText = {});
-    void Changed(const VideoEntry& entry);
-    void ListChanged();
-
-    conservice::Service* service_;
-    QObject* panel_;
-    LibraryView* view_ = nullptr;
-    NameClashQuestion* clashQuestion_ = nullptr;
-    ConversionTaskLookup* taskLookup_ = nullptr;
-    std::string relationFile_;
-
-    std::vector<std::unique_ptr<VideoEntry>> entries_;
-    std::vector<VideoRelation> relations_;
-    std::uint64_t nextId_ = 1;
-    int loadsInFlight_ = 0;       // loads whose report has not been handled
-    int thumbnailsInFlight_ = 0;  // thumbnail requests likewise
-    bool shutdown_ = false;
-
-    std::mutex reportsMutex_;
-    std::vector<LoadResult> loadReports_;                    // guarded by reportsMutex_
-    std::vector<ThumbnailMaker::Outcome> thumbnailReports_;  // guarded by reportsMutex_
-    int wakeFd_ = -1;                                        // eventfd
-    QSocketNotifier* wakeNotifier_ = nullptr;
-
-    std::unique_ptr<WorkerPool> loadPool_;
-    std::unique_ptr<ThumbnailMaker> thumbnails_;
+    EntryList entries_;
+    CatalogueSync catalogue_;
+    RelationStore relations_;
+    ConversionHandOff handOff_;
+    LoadWorkers workers_;  // last: its threads end before the rest goes
 };
 
 }  // namespace library

@@ -1,16 +1,16 @@
 #include "transcode/ConversionQueue.h"
 
 #include <algorithm>
+#include <chrono>
 
-#include "messages/AppMessage.h"
-#include "messages/Messages.h"
 #include "platform/AppFolders.h"
+#include "platform/CoalescingWriter.h"
 #include "platform/KeepAwake.h"
 #include "support/AppSettings.h"
 #include "support/LogRecorder.h"
 #include "support/SystemUtils.h"
-#include "transcode/ConvertEvents.h"
 #include "transcode/ConvertListFile.h"
+#include "transcode/OutputNaming.h"
 #include "transcode/TranscodeJob.h"
 
 namespace transcode {
@@ -20,12 +20,8 @@ constexpr char kLogTag[] = "ConvertList";
 // How long StopAll waits for each converting job.
 constexpr int kStopWaitMs = 2000;
 
-QString OutputFolder() {
-    std::string folder = support::GetConvertPath();
-    if (folder.empty()) folder = support::GetConvertedDir();
-    if (folder.empty()) folder = platform::DataHome() + "/appData/converted/";
-    return QString::fromStdString(folder);
-}
+// Saves that follow each other within this time become one write.
+constexpr std::chrono::milliseconds kSaveDelay{250};
 
 void DefaultKeepAwake(bool keepAwake) {
     platform::KeepAwake& power = platform::KeepAwake::Process();
@@ -40,16 +36,22 @@ struct ConversionQueue::Entry {
     std::unique_ptr<TranscodeJob> job;  // from the task's start on
 };
 
-ConversionQueue::ConversionQueue(QObject* mainPanel, QObject* parent)
+ConversionQueue::ConversionQueue(const std::string& listFile, QObject* parent)
     : QObject(parent),
-      mainPanel_(mainPanel),
-      listFile_(platform::DataHome() + "/ConvertList.xml"),
+      listWriter_(std::make_unique<platform::CoalescingWriter>(
+          listFile.empty() ? platform::DataHome() + "/ConvertList.xml" : listFile, kSaveDelay,
+          [](const std::string& error) {
+              support::LogPost("ConvertList.xml not saved: " + error, kLogTag);
+          })),
       keepAwakeHook_(DefaultKeepAwake) {}
 
 ConversionQueue::~ConversionQueue() {
-    // Each job's destructor stops it with the exit flag and joins its thread.
+    // Each job's destructor stops it with the exit flag and joins its thread;
+    // the writer then writes what is pending.
     entries_.clear();
 }
+
+const std::string& ConversionQueue::ListFile() const { return listWriter_->path(); }
 
 ConversionQueue::EntryPtr ConversionQueue::CreateEntry(
     const QString& name, const QString& path, const QString& size, const QString& thumbnailPath,
@@ -57,6 +59,12 @@ ConversionQueue::EntryPtr ConversionQueue::CreateEntry(
     auto entry = std::make_unique<Entry>();
     ConvertTask& t = entry->task;
     t.key = QString::fromStdString(support::NewGuidString());
+    if (t.key.isEmpty()) {
+        // No randomness to be had: a key unique within this run still keeps
+        // the tasks apart (keys are not stored).
+        support::LogPost("no random task key; using a local one", kLogTag);
+        t.key = QStringLiteral("{LOCAL-%1}").arg(++fallbackKeys_);
+    }
     t.name = name;
     t.size = size;
     t.thumbnailPath = thumbnailPath;
@@ -77,13 +85,14 @@ QString ConversionQueue::AddTask(const QString& name, const QString& path, const
     if (!IsConverting()) {
         StartTask(*entry);
         SetKeepAwake(support::Settings().ComSleepUnSleep == 1);
-        PostToPanel(kConvertStarted, entry->task.path);
+        Notify(TaskEvent::Kind::Started, entry->task);
         entries_.insert(entries_.begin(), std::move(owned));
     } else {
         entry->task.state = TS_WAITING;
-        PostToPanel(kConvertWaiting, entry->task.path);
+        Notify(TaskEvent::Kind::Waiting, entry->task);
         InsertBeforeFirst(std::move(owned), {TS_DONE, TS_STOPPED});
     }
+    emit listChanged();
     return entry->task.key;
 }
 
@@ -103,12 +112,24 @@ bool ConversionQueue::RemoveTask(const QString& name, const QString& path) {
             return true;
         }
         if (e->task.state == TS_WAITING || e->task.state == TS_INTERRUPTED) {
-            PostToSelf(kConvertRemove, e->task.key);
+            const QString key = e->task.key;
+            QMetaObject::invokeMethod(this, [this, key] { Remove(key); }, Qt::QueuedConnection);
             return true;
         }
         return false;
     }
     return false;
+}
+
+void ConversionQueue::RunRowCommand(const QString& key, RowCommand command) {
+    switch (command) {
+        case RowCommand::MoveToTop:
+            MoveToTop(key);
+            break;
+        case RowCommand::Remove:
+            RequestRemove(key);
+            break;
+    }
 }
 
 void ConversionQueue::RequestRemove(const QString& key) {
@@ -118,7 +139,7 @@ void ConversionQueue::RequestRemove(const QString& key) {
     if (e.task.state == TS_CONVERTING) {
         if (e.job) e.job->RequestStop();
     } else {
-        PostToSelf(kConvertRemove, key);
+        QMetaObject::invokeMethod(this, [this, key] { Remove(key); }, Qt::QueuedConnection);
     }
 }
 
@@ -134,6 +155,7 @@ void ConversionQueue::StopAll(bool setExitFlag) {
             support::LogPost("job did not stop in time: " + e->task.name.toStdString(), kLogTag);
     }
     ReleaseKeepAwakeIfIdle();
+    emit listChanged();
 }
 
 void ConversionQueue::ClearCompleted() {
@@ -141,7 +163,8 @@ void ConversionQueue::ClearCompleted() {
         const int state = entries_[i]->task.state;
         if (state == TS_DONE || state == TS_STOPPED) TakeAt(i);
     }
-    SaveList();
+    emit listChanged();
+    ScheduleSave();
 }
 
 void ConversionQueue::MoveToTop(const QString& key) {
@@ -150,25 +173,23 @@ void ConversionQueue::MoveToTop(const QString& key) {
     if (found < 0 || converting < 0 || found == converting) return;
     EntryPtr entry = TakeAt(found);
     entries_.insert(entries_.begin() + IndexOfConverting() + 1, std::move(entry));
-    SaveList();
+    emit listChanged();
+    ScheduleSave();
 }
 
-void ConversionQueue::OnConvertEvent(int code, const QString& key, qint64 lParam) {
-    switch (code) {
-        case kConvertFinished:
-            OnFinished(key);
+void ConversionQueue::OnJobReport(const JobReport& report) {
+    switch (report.kind) {
+        case JobReport::Kind::Finished:
+            OnFinished(report.key);
             break;
-        case kConvertFailed:
-            OnFailed(key);
+        case JobReport::Kind::Failed:
+            OnFailed(report.key);
             break;
-        case kConvertStopped:
-        case kConvertRemove:
-            OnRemoved(code, key);
+        case JobReport::Kind::Stopped:
+            OnStopped(report.key);
             break;
-        case kConvertProgress:
-            OnProgress(key, static_cast<int>(lParam));
-            break;
-        default:
+        case JobReport::Kind::Progress:
+            OnProgress(report.key, report.percent);
             break;
     }
 }
@@ -182,6 +203,7 @@ void ConversionQueue::OnFinished(const QString& key) {
         if (entries_[found]->job) t.targetPath = entries_[found]->job->targetPath();
         // The job has ended: join its thread now rather than at the task's removal.
         entries_[found]->job.reset();
+        Notify(TaskEvent::Kind::Finished, t);
     }
     // A task that finishes while another converts stays where it is.
     if (found >= 0 && !IsConverting()) {
@@ -193,15 +215,15 @@ void ConversionQueue::OnFinished(const QString& key) {
             Entry& started = *next;
             entries_.insert(entries_.begin(), std::move(next));
             StartTask(started);
-            PostToPanel(kConvertStarted, started.task.path);
+            Notify(TaskEvent::Kind::Started, started.task);
             if (keepAwake) SetKeepAwake(true);
         }
-        PostToPanel(kConvertFinishedForLibrary, finished->task.path);
         finished->task.path = finished->task.targetPath;
         InsertBeforeFirst(std::move(finished), {TS_DONE});
     }
     ReleaseKeepAwakeIfIdle();
-    SaveList();
+    if (found >= 0) emit listChanged();
+    ScheduleSave();
 }
 
 void ConversionQueue::OnFailed(const QString& key) {
@@ -210,7 +232,7 @@ void ConversionQueue::OnFailed(const QString& key) {
         EntryPtr failed = TakeAt(found);
         failed->task.state = TS_FAILED;
         failed->job.reset();
-        const QString path = failed->task.path;
+        const ConvertTask task = failed->task;
         int before = -1;
         for (int i = 0; i < static_cast<int>(entries_.size()); ++i) {
             const int state = entries_[i]->task.state;
@@ -223,28 +245,40 @@ void ConversionQueue::OnFailed(const QString& key) {
             entries_.insert(entries_.begin() + before, std::move(failed));
         else
             InsertBeforeFirst(std::move(failed), {TS_DONE});
-        PostToPanel(kConvertFailed, path);
+        Notify(TaskEvent::Kind::Failed, task);
         StartNextIfIdle();
+        emit listChanged();
     }
     ReleaseKeepAwakeIfIdle();
-    SaveList();
+    ScheduleSave();
 }
 
-void ConversionQueue::OnRemoved(int code, const QString& key) {
+void ConversionQueue::OnStopped(const QString& key) {
     const int found = IndexOf(key);
     if (found >= 0) {
-        if (code == kConvertRemove && entries_[found]->task.state == TS_CONVERTING) {
-            // Started after the removal was asked for: stop it instead, so its
-            // output is cleaned up and the next task starts on its stop event.
-            if (entries_[found]->job) entries_[found]->job->RequestStop();
-            return;
-        }
         EntryPtr removed = TakeAt(found);
-        PostToPanel(kConvertStopped, removed->task.path);
+        Notify(TaskEvent::Kind::Removed, removed->task);
     }
-    if (code == kConvertStopped) StartNextIfIdle();
+    StartNextIfIdle();
     ReleaseKeepAwakeIfIdle();
-    SaveList();
+    if (found >= 0) emit listChanged();
+    ScheduleSave();
+}
+
+void ConversionQueue::Remove(const QString& key) {
+    const int found = IndexOf(key);
+    if (found < 0) return;
+    if (entries_[found]->task.state == TS_CONVERTING) {
+        // Started after the removal was asked for: stop it instead, so its
+        // output is cleaned up and the next task starts on its stop report.
+        if (entries_[found]->job) entries_[found]->job->RequestStop();
+        return;
+    }
+    EntryPtr removed = TakeAt(found);
+    Notify(TaskEvent::Kind::Removed, removed->task);
+    ReleaseKeepAwakeIfIdle();
+    emit listChanged();
+    ScheduleSave();
 }
 
 void ConversionQueue::OnProgress(const QString& key, int percent) {
@@ -253,7 +287,7 @@ void ConversionQueue::OnProgress(const QString& key, int percent) {
     ConvertTask& t = entries_[found]->task;
     if (t.state != TS_CONVERTING) return;
     t.progress = std::clamp(percent, 0, 100);
-    if (progressHandler_) progressHandler_(key, t.progress);
+    emit progressChanged(key, t.progress);
 }
 
 void ConversionQueue::StartNextIfIdle() {
@@ -262,7 +296,7 @@ void ConversionQueue::StartNextIfIdle() {
     if (waiting < 0) return;
     Entry& entry = *entries_[waiting];
     StartTask(entry);
-    PostToPanel(kConvertStarted, entry.task.path);
+    Notify(TaskEvent::Kind::Started, entry.task);
 }
 
 void ConversionQueue::StartTask(Entry& entry) {
@@ -275,7 +309,6 @@ void ConversionQueue::StartTask(Entry& entry) {
     setup.format = t.preset.format;
     setup.outputFolder = OutputFolder();
     setup.queue = this;
-    setup.mainPanel = mainPanel_;
     entry.job = std::make_unique<TranscodeJob>(std::move(setup));
     t.state = TS_CONVERTING;
     t.progress = 0;
@@ -284,11 +317,12 @@ void ConversionQueue::StartTask(Entry& entry) {
     } else {
         // A task that cannot run must not hold the queue: it fails like a
         // job whose transcoder rejected it.
-        PostToSelf(kConvertFailed, t.key);
+        const QString key = t.key;
+        QMetaObject::invokeMethod(this, [this, key] { OnFailed(key); }, Qt::QueuedConnection);
     }
 }
 
-bool ConversionQueue::SaveList(std::string* error) const {
+std::string ConversionQueue::ListXml() const {
     std::vector<ConvertListItem> items;
     for (const EntryPtr& e : entries_) {
         const ConvertTask& t = e->task;
@@ -296,15 +330,19 @@ bool ConversionQueue::SaveList(std::string* error) const {
         items.push_back({t.name, t.path, t.size, t.thumbnailPath, t.duration, t.width, t.height,
                          QString::number(t.state)});
     }
-    std::string why;
-    if (WriteConvertList(listFile_, items, &why)) return true;
-    support::LogPost("ConvertList.xml not saved: " + why, kLogTag);
-    if (error) *error = why;
-    return false;
+    return ConvertListXml(items);
+}
+
+void ConversionQueue::ScheduleSave() { listWriter_->Write(ListXml()); }
+
+bool ConversionQueue::SaveList(std::string* error) {
+    listWriter_->Write(ListXml());
+    // The writer has logged a failure already.
+    return listWriter_->Flush(error);
 }
 
 void ConversionQueue::LoadList() {
-    const auto items = ReadConvertList(listFile_);
+    const auto items = ReadConvertList(ListFile());
     if (!items) return;
     for (const ConvertListItem& item : *items) {
         EntryPtr entry =
@@ -314,7 +352,7 @@ void ConversionQueue::LoadList() {
         t.state = static_cast<int>(ParseLeadingInt64(item.videoConvertType));
         if (t.state == TS_WAITING || t.state == TS_CONVERTING || t.state == TS_INTERRUPTED) {
             t.state = TS_INTERRUPTED;
-            PostToPanel(kConvertInterrupted, t.path);
+            Notify(TaskEvent::Kind::Interrupted, t);
         }
         if (t.state == TS_DONE) {
             t.targetPath = t.path;
@@ -322,6 +360,7 @@ void ConversionQueue::LoadList() {
         }
         entries_.push_back(std::move(entry));
     }
+    emit listChanged();
 }
 
 std::vector<ConvertTask> ConversionQueue::Tasks() const {
@@ -338,15 +377,12 @@ std::optional<ConvertTask> ConversionQueue::Task(const QString& key) const {
 }
 
 bool ConversionQueue::event(QEvent* event) {
-    const int type = static_cast<int>(event->type());
-    if (type == messages::WM_CONVERT_EVENT) {
-        const auto* m = static_cast<const messages::AppMessage*>(event);
-        OnConvertEvent(static_cast<int>(m->wParam()), m->lText, m->lParam());
+    if (auto* job = dynamic_cast<JobReportEvent*>(event)) {
+        OnJobReport(job->report);
         return true;
     }
-    if (type == messages::WM_CONVERT_LIST_CMD) {
-        const auto* m = static_cast<const messages::AppMessage*>(event);
-        if (m->lText == QStringLiteral("上移至顶部")) MoveToTop(m->wText);
+    if (auto* row = dynamic_cast<RowCommandEvent*>(event)) {
+        RunRowCommand(row->key, row->command);
         return true;
     }
     return QObject::event(event);
@@ -386,16 +422,12 @@ void ConversionQueue::ReleaseKeepAwakeIfIdle() {
     if (keepAwakeHeld_ && !IsConverting()) SetKeepAwake(false);
 }
 
-void ConversionQueue::PostToPanel(int code, const QString& path) {
-    auto message = std::make_unique<messages::AppMessage>(messages::WM_CONVERT_EVENT, code);
-    message->lText = path;
-    messages::PostAppMessage(mainPanel_, std::move(message));
-}
-
-void ConversionQueue::PostToSelf(int code, const QString& key) {
-    auto message = std::make_unique<messages::AppMessage>(messages::WM_CONVERT_EVENT, code);
-    message->lText = key;
-    messages::PostAppMessage(this, std::move(message));
+void ConversionQueue::Notify(TaskEvent::Kind kind, const ConvertTask& task) {
+    TaskEvent event{kind, task.key, task.name, task.path, task.sourcePath, task.targetPath};
+    // Listeners hear of it from the event loop, after the operation that
+    // caused it has finished with the list.
+    QMetaObject::invokeMethod(
+        this, [this, event] { emit taskEvent(event); }, Qt::QueuedConnection);
 }
 
 }  // namespace transcode

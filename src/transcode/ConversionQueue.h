@@ -8,7 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "transcode/ConvertEvents.h"
 #include "transcode/ConvertTask.h"
+
+namespace platform {
+class CoalescingWriter;
+}
 
 namespace transcode {
 
@@ -20,41 +25,31 @@ class TranscodeJob;
 // ConvertList.xml across runs.
 //
 // Threads: every operation runs on the thread that owns the queue (the UI
-// thread). Jobs run on threads of their own and reach the queue only through
-// messages posted to it (WM_CONVERT_EVENT), which the queue handles in
-// event(); the event loop must therefore run for tasks to advance.
+// thread). Jobs run on threads of their own and report only to the queue, by
+// posted JobReportEvents; the event loop must therefore run for tasks to
+// advance.
 //
-// What the queue tells its main panel (a QObject given at construction, which
-// must outlive the queue), as posted WM_CONVERT_EVENT messages:
-//   wParam 0  a task finished (lText: its source path)
-//          1  a task was added behind a converting one (lText: its path)
-//          2  a task started (lText: its path)
-//          3  from the job: a task finished, with a ConvertFinishedPayload
-//             (source and output path); it comes before the 2 and the 0
-//          4  a task was removed from the list (lText: its path)
-//          6  a task was restored from ConvertList.xml in a running state
-//          9  a task failed (lText: its path)
-// Progress is not posted to the main panel: SetProgressHandler's function is
-// called on the queue's thread with the task key and the percentage each time
-// a job reports a new one, and Tasks() gives a snapshot at any time.
+// Listeners hear of the list through signals:
+// - taskEvent: one task's event (see TaskEvent). Delivered from the event
+//   loop, never from inside the operation that caused it, so a listener may
+//   call back into the queue.
+// - listChanged: the list's contents or order changed (a task added, removed,
+//   moved, restored, or its state changed); emitted right after the change.
+// - progressChanged: a converting task's percentage changed.
 //
-// Settings read from support::Settings() when they matter: VideoConvertRatio
-// (preset of a new task), ComSleepUnSleep (keep-awake) and the output folder
-// GetConvertPath() (at a task's start; when empty, GetConvertedDir(), then
-// <program folder>/appData/converted/).
+// Settings read when they matter: VideoConvertRatio (preset of a new task),
+// ComSleepUnSleep (keep-awake) and the output folder (OutputFolder(), at a
+// task's start).
 class ConversionQueue : public QObject {
+    Q_OBJECT
 public:
-    explicit ConversionQueue(QObject* mainPanel, QObject* parent = nullptr);
+    // `listFile` is ConvertList.xml; empty takes the one in the data home.
+    explicit ConversionQueue(const std::string& listFile = {}, QObject* parent = nullptr);
     // Stops running jobs as at program exit (partial output deleted, no
-    // events). It does not save the list: the owner calls SaveList first.
+    // events) and writes what is pending of ConvertList.xml.
     ~ConversionQueue() override;
 
-    // ConvertList.xml; by default in the program folder.
-    void SetListFile(const std::string& path) { listFile_ = path; }
-    const std::string& ListFile() const { return listFile_; }
-
-    using ProgressHandler = std::function<void(const QString& key, int percent)>;
-    void SetProgressHandler(ProgressHandler handler) { progressHandler_ = std::move(handler); }
+    const std::string& ListFile() const;
 
     // The keep-awake calls: true for "keep the machine and display awake",
     // false for the continuous-alone call. By default KeepAwake::Process().
@@ -77,12 +72,17 @@ public:
     Found FindTask(const QString& name, const QString& path) const;
 
     // For the first task with this name and path: a converting one is stopped,
-    // a waiting or interrupted one removed (event 11 to the queue itself);
-    // true in those cases, false otherwise.
+    // a waiting or interrupted one removed; true in those cases, false
+    // otherwise. The removal itself follows from the event loop.
     bool RemoveTask(const QString& name, const QString& path);
 
+    // A row's command for the task of this key.
+    void RunRowCommand(const QString& key, RowCommand command);
     // The row's remove button: stops the task while it converts, else removes it.
     void RequestRemove(const QString& key);
+    // The pin: moves the task right behind the converting one; nothing
+    // happens when no task converts.
+    void MoveToTop(const QString& key);
 
     bool IsConverting() const;
 
@@ -95,27 +95,27 @@ public:
     // "清空已完成": removes the finished and stopped tasks, then saves.
     void ClearCompleted();
 
-    // The pin: moves the task right behind the converting one; nothing
-    // happens when no task converts.
-    void MoveToTop(const QString& key);
-
-    // The handler of the events jobs and rows send (codes 3, 4, 9, 11 and
-    // kConvertProgress); other codes are ignored.
-    void OnConvertEvent(int code, const QString& key, qint64 lParam = 0);
-
     // Starts the first waiting task where it stands when none converts.
     void StartNextIfIdle();
 
-    // Writes the finished tasks to ConvertList.xml. A failure is logged and
-    // returned; the list in memory is unaffected.
-    bool SaveList(std::string* error = nullptr) const;
+    // Writes the finished tasks to ConvertList.xml now and waits for the
+    // disk. A failure is logged and returned; the list in memory is
+    // unaffected. Changes save themselves in the background (coalesced);
+    // this is for the moments that must not return before the file is
+    // written.
+    bool SaveList(std::string* error = nullptr);
 
     // Appends the tasks of ConvertList.xml (a missing or broken file adds
-    // none). Tasks stored in a running state come back interrupted (event 6).
+    // none). Tasks stored in a running state come back interrupted.
     void LoadList();
 
     std::vector<ConvertTask> Tasks() const;
     std::optional<ConvertTask> Task(const QString& key) const;
+
+signals:
+    void taskEvent(const transcode::TaskEvent& event);
+    void listChanged();
+    void progressChanged(const QString& key, int percent);
 
 protected:
     bool event(QEvent* event) override;
@@ -124,9 +124,10 @@ private:
     struct Entry;
     using EntryPtr = std::unique_ptr<Entry>;
 
-    static EntryPtr CreateEntry(const QString& name, const QString& path, const QString& size,
-                                const QString& thumbnailPath, const QString& duration,
-                                const QString& width, const QString& height);
+    EntryPtr CreateEntry(const QString& name, const QString& path, const QString& size,
+                         const QString& thumbnailPath, const QString& duration,
+                         const QString& width, const QString& height);
+    void OnJobReport(const JobReport& report);
     int IndexOf(const QString& key) const;
     int IndexOfState(int state) const;
     int IndexOfConverting() const { return IndexOfState(TS_CONVERTING); }
@@ -136,19 +137,20 @@ private:
     void StartTask(Entry& entry);
     void OnFinished(const QString& key);
     void OnFailed(const QString& key);
-    void OnRemoved(int code, const QString& key);
+    void OnStopped(const QString& key);
+    void Remove(const QString& key);
     void OnProgress(const QString& key, int percent);
     void SetKeepAwake(bool keepAwake);
     void ReleaseKeepAwakeIfIdle();
-    void PostToPanel(int code, const QString& path);
-    void PostToSelf(int code, const QString& key);
+    void Notify(TaskEvent::Kind kind, const ConvertTask& task);
+    void ScheduleSave();
+    std::string ListXml() const;
 
-    QObject* const mainPanel_;
-    std::string listFile_;
-    ProgressHandler progressHandler_;
+    std::unique_ptr<platform::CoalescingWriter> listWriter_;
     KeepAwakeHook keepAwakeHook_;
     bool keepAwakeHeld_ = false;
     std::vector<EntryPtr> entries_;
+    quint64 fallbackKeys_ = 0;  // keys made when no random key could be had
 };
 
 }  // namespace transcode

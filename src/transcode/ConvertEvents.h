@@ -1,29 +1,68 @@
 #pragma once
 
+#include <QEvent>
+#include <QMetaType>
 #include <QString>
 
-#include "messages/AppMessage.h"
+#include "messages/Messages.h"
 
 namespace transcode {
 
-// wParam codes of WM_CONVERT_EVENT. Between a job and its queue the lText is
-// the task key; from the queue to the library it is the task's path.
-enum ConvertEventCode : int {
-    kConvertFinishedForLibrary = 0,  // queue -> library: a task finished (its source path)
-    kConvertWaiting = 1,             // queue -> library: added behind a converting task
-    kConvertStarted = 2,             // queue -> library: a task started
-    kConvertFinished = 3,            // job -> queue (task key) and job -> library (payload below)
-    kConvertStopped = 4,             // job -> queue; queue -> library: a task was removed
-    kConvertInterrupted = 6,         // queue -> library: restored in a running state
-    kConvertFailed = 9,              // job -> queue; queue -> library
-    kConvertRemove = 11,             // row or queue -> queue: remove this task
-    kConvertProgress = 100,          // job -> queue: lParam is the task's new percentage
+// What a job tells its queue, from the job's thread. Only the queue receives
+// these; everyone else hears from the queue (TaskEvent).
+struct JobReport {
+    enum class Kind { Progress, Finished, Failed, Stopped };
+    Kind kind = Kind::Progress;
+    QString key;      // the task key
+    int percent = 0;  // Progress: the task's new percentage
 };
 
-// The payload of code 3 for the library: the source and the output path.
-struct ConvertFinishedPayload : messages::MessagePayload {
+// A JobReport on its way to the queue's thread (WM_CONVERT_EVENT).
+class JobReportEvent : public QEvent {
+public:
+    explicit JobReportEvent(JobReport report)
+        : QEvent(static_cast<QEvent::Type>(messages::WM_CONVERT_EVENT)), report(std::move(report)) {}
+    const JobReport report;
+};
+
+// What the queue tells its listeners (the library, the list window, the
+// tray) about one task. Kinds carry the task-state numbers they lead to.
+struct TaskEvent {
+    enum class Kind {
+        Waiting = 1,      // added behind a converting task
+        Started = 2,      // its job started
+        Finished = 3,     // converted: `outputPath` holds the result
+        Removed = 4,      // taken off the list (stopped, or removed while not converting)
+        Interrupted = 6,  // restored from ConvertList.xml in a running state
+        Failed = 9,       // its job failed or could not start
+    };
+    Kind kind = Kind::Waiting;
+    QString key;
+    QString name;
+    // The task's path field: the source, or for a finished task the
+    // converted file.
+    QString path;
     QString sourcePath;
     QString outputPath;
 };
 
+// The commands of a conversion row.
+enum class RowCommand {
+    MoveToTop,  // the pin button
+    Remove,     // the remove button
+};
+
+// A row command on its way to the conversion list (WM_CONVERT_LIST_CMD).
+class RowCommandEvent : public QEvent {
+public:
+    RowCommandEvent(QString key, RowCommand command)
+        : QEvent(static_cast<QEvent::Type>(messages::WM_CONVERT_LIST_CMD)),
+          key(std::move(key)),
+          command(command) {}
+    const QString key;
+    const RowCommand command;
+};
+
 }  // namespace transcode
+
+Q_DECLARE_METATYPE(transcode::TaskEvent)

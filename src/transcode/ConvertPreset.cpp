@@ -80,19 +80,4 @@ Preset SelectPreset(const QString& size, const QString& duration, const QString&
     return preset;
 }
 
-QString OutputFileName(const QString& taskName) {
-    const int dot = taskName.lastIndexOf('.');
-    if (dot < 0) return taskName + ".mp4";
-    const QString ext = taskName.mid(dot + 1);
-    if (ext == "mp4" || ext == "MP4") return taskName;
-    return taskName.left(dot + 1) + "mp4";
-}
-
-QString TargetPathFor(const QString& convertPath, const QString& taskName) {
-    // The folder usually ends in "/" already; one separator keeps the path
-    // equal to the same file's path everywhere else (catalogue digests).
-    const QString folder = convertPath.endsWith('/') ? convertPath : convertPath + "/";
-    return folder + OutputFileName(taskName);
-}
-
 }  // namespace transcode

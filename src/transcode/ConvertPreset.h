@@ -32,12 +32,4 @@ std::int64_t ParseLeadingInt64(const QString& text);
 Preset SelectPreset(const QString& size, const QString& duration, const QString& width,
                     const QString& height, int videoConvertRatio);
 
-// "clip.MKV" -> "clip.mp4"; "clip.mp4" and "clip.MP4" stay as they are;
-// a name without "." gets ".mp4" appended.
-QString OutputFileName(const QString& taskName);
-
-// The converted file's path: the output folder and the output name joined
-// with one "/" (a folder that already ends in "/" gets no second one).
-QString TargetPathFor(const QString& convertPath, const QString& taskName);
-
 }  // namespace transcode

@@ -6,13 +6,14 @@
 #include <cstdio>
 #include <memory>
 
-#include "messages/AppMessage.h"
-#include "messages/Messages.h"
+#include <QCoreApplication>
+
 #include "platform/ChildProcess.h"
 #include "platform/FfmpegLocator.h"
 #include "platform/FileSystem.h"
 #include "support/LogRecorder.h"
 #include "transcode/ConvertEvents.h"
+#include "transcode/OutputNaming.h"
 #include "transcode/TranscoderCommand.h"
 
 namespace transcode {
@@ -22,10 +23,9 @@ constexpr char kLogTag[] = "TranscodeJob";
 // How long a read waits for output before the stop flag is looked at again.
 constexpr int kStopPollMs = 100;
 
-void PostEvent(QObject* receiver, int code, const QString& text, qint64 lParam = 0) {
-    auto message = std::make_unique<messages::AppMessage>(messages::WM_CONVERT_EVENT, code, lParam);
-    message->lText = text;
-    messages::PostAppMessage(receiver, std::move(message));
+void Report(QObject* queue, JobReport::Kind kind, const QString& key, int percent = 0) {
+    if (!queue) return;
+    QCoreApplication::postEvent(queue, new JobReportEvent({kind, key, percent}));
 }
 
 }  // namespace
@@ -87,7 +87,7 @@ void TranscodeJob::Run() {
         if (!p.elapsedSeconds) return;
         const int percent = PercentOf(*p.elapsedSeconds, durationMs);
         if (percent != progress_.exchange(percent))
-            PostEvent(setup_.queue, kConvertProgress, setup_.key, percent);
+            Report(setup_.queue, JobReport::Kind::Progress, setup_.key, percent);
     };
     ProgressScanner scanner;
     std::string chunk;
@@ -116,29 +116,21 @@ void TranscodeJob::Run() {
         End(Outcome::Failed);
         return;
     }
-    if (progress_.exchange(100) != 100) PostEvent(setup_.queue, kConvertProgress, setup_.key, 100);
+    if (progress_.exchange(100) != 100) Report(setup_.queue, JobReport::Kind::Progress, setup_.key, 100);
     End(Outcome::Finished);
 }
 
 void TranscodeJob::End(Outcome outcome) {
     outcome_ = outcome;
     switch (outcome) {
-        case Outcome::Finished: {
-            PostEvent(setup_.queue, kConvertFinished, setup_.key);
-            auto message =
-                std::make_unique<messages::AppMessage>(messages::WM_CONVERT_EVENT, kConvertFinished);
-            auto payload = std::make_unique<ConvertFinishedPayload>();
-            payload->sourcePath = setup_.sourcePath;
-            payload->outputPath = targetPath_;
-            message->setPayload(std::move(payload));
-            messages::PostAppMessage(setup_.mainPanel, std::move(message));
+        case Outcome::Finished:
+            Report(setup_.queue, JobReport::Kind::Finished, setup_.key);
             break;
-        }
         case Outcome::Failed:
-            PostEvent(setup_.queue, kConvertFailed, setup_.key);
+            Report(setup_.queue, JobReport::Kind::Failed, setup_.key);
             break;
         case Outcome::Stopped:
-            if (!exit_) PostEvent(setup_.queue, kConvertStopped, setup_.key);
+            if (!exit_) Report(setup_.queue, JobReport::Kind::Stopped, setup_.key);
             break;
         case Outcome::Running:
             break;

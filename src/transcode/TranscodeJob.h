@@ -21,27 +21,23 @@ struct JobSetup {
     QString sourcePath;  // the video to convert
     QString duration;    // milliseconds, decimal text
     TargetFormat format;
-    QString outputFolder;  // where the output goes (the ConvertPath setting)
-    // Receivers of WM_CONVERT_EVENT. Both must outlive the job.
-    QObject* queue = nullptr;      // codes 3, 4, 9 and kConvertProgress with the task key
-    QObject* mainPanel = nullptr;  // code 3 with a ConvertFinishedPayload
+    QString outputFolder;  // where the output goes (OutputFolder() at the task's start)
+    // Receives the job's reports (JobReportEvent); must outlive the job.
+    QObject* queue = nullptr;
 };
 
 // Runs the transcoder for one task on a thread of its own and follows it to
 // its end. The thread only posts messages; everything else it shares with the
 // caller is atomic.
 //
-// Ends and the events they post:
+// Ends and the reports they post to the queue:
 // - finished: the output closed after at least one line of it carried
 //   "time=" in its first 100 characters, and the transcoder exited with 0.
-//   Posts 3 (task key) to the queue, then 3 (source and output path) to the
-//   main panel.
 // - failed: the output closed without progress, the transcoder ended with
-//   an error or a signal, or it could not be started. Posts 9 (task key) to the queue. The partial output stays.
+//   an error or a signal, or it could not be started. The partial output stays.
 // - stopped: RequestStop. Kills its own child only, deletes the partial
-//   output, then posts 4 (task key) to the queue unless the exit flag is set.
-// While it runs it posts kConvertProgress (task key, lParam the percentage)
-// each time the percentage changes.
+//   output, and reports unless the exit flag is set.
+// While it runs it reports progress each time the percentage changes.
 class TranscodeJob {
 public:
     enum class Outcome { Running, Finished, Failed, Stopped };

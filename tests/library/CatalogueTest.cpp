@@ -154,13 +154,13 @@ TEST_F(LibraryCatalogueTest, DeleteSelectedTakesEveryStateItsWay) {
     ASSERT_TRUE(WaitIdle());
     const std::string output = OutputDir() + "/converted.mp4";
     testutil::WriteFile(output, testutil::ReadFile(idle));
-    lib->OnQueueStatus(3, Q(idle), Q(output));
+    Notice(*lib, transcode::TaskEvent::Kind::Finished, Q(idle), Q(output));
     ASSERT_TRUE(WaitIdle());
     ASSERT_EQ(lib->relations().size(), 1u);
-    lib->OnQueueStatus(1, Q(waiting));
-    lib->OnQueueStatus(6, Q(interrupted));
-    lib->OnQueueStatus(2, Q(refused));
-    lib->OnQueueStatus(2, Q(accepted));
+    Notice(*lib, transcode::TaskEvent::Kind::Waiting, Q(waiting));
+    Notice(*lib, transcode::TaskEvent::Kind::Interrupted, Q(interrupted));
+    Notice(*lib, transcode::TaskEvent::Kind::Started, Q(refused));
+    Notice(*lib, transcode::TaskEvent::Kind::Started, Q(accepted));
     ASSERT_EQ(service->FileCount(1), 6);
     ASSERT_EQ(service->FileCount(2), 1);
 
@@ -177,6 +177,7 @@ TEST_F(LibraryCatalogueTest, DeleteSelectedTakesEveryStateItsWay) {
     EXPECT_EQ(Walk(*service, 1), std::vector<std::string>{unselected});
     EXPECT_EQ(service->FileCount(2), 0);
     EXPECT_TRUE(lib->relations().empty());
+    ASSERT_TRUE(lib->SaveRelations());
     EXPECT_EQ(testutil::ReadFile(home / "VideoRelation.xml"), "<VideoRelation />\n");
     std::vector<std::string> asked;
     for (const auto& m : panel.Of(messages::WM_DELETE_TASK)) asked.push_back(S(m.lText));
@@ -191,7 +192,7 @@ TEST_F(LibraryCatalogueTest, SelectionStateTellsWhetherConvertApplies) {
     const std::string a = Clip("a.mp4"), b = Clip("b.mp4");
     lib->OnDropFiles({Q(a), Q(b), Q("/nowhere/c.mp4")});
     ASSERT_TRUE(WaitIdle());
-    lib->OnQueueStatus(2, Q(b));
+    Notice(*lib, transcode::TaskEvent::Kind::Started, Q(b));
     struct Case {
         std::vector<std::string> selected;
         int result;

@@ -17,20 +17,11 @@ public:
     QStringList asked;
 };
 
-class FakeTasks : public library::ConversionTaskLookup {
-public:
-    bool HasActiveTask(const QString& name, const QString& path) override {
-        return active.contains(name + "|" + path);
-    }
-    QStringList active;
-};
-
 class ConvertTest : public LibraryFixture {
 protected:
     void SetUp() override {
         LibraryFixture::SetUp();
         lib->SetClashQuestion(&question);
-        lib->SetTaskLookup(&tasks);
     }
     // Loaded entries for the clips of these names, all selected.
     std::vector<std::string> Selected(const std::vector<std::string>& names) {
@@ -55,8 +46,9 @@ protected:
     }
 
     ScriptedQuestion question;
-    FakeTasks tasks;
 };
+
+using Kind = transcode::TaskEvent::Kind;
 
 TEST_F(ConvertTest, RequestCarriesTheEntrysTexts) {
     const auto paths = Selected({"a.mp4"});
@@ -81,11 +73,11 @@ TEST_F(ConvertTest, SkipsConvertedMissingAlreadyConvertedAndQueued) {
     ASSERT_TRUE(WaitIdle());
     SelectPaths({"/nowhere/missing.mp4"});
     testutil::WriteFile(OutputDir() + "/x.mp4", testutil::ReadFile(p[3]));
-    lib->OnQueueStatus(transcode::kConvertFinished, Q(p[3]), Q(OutputDir() + "/x.mp4"));
+    Notice(*lib, Kind::Finished, Q(p[3]), Q(OutputDir() + "/x.mp4"));
     ASSERT_TRUE(WaitIdle());
     lib->SetSelected(lib->at(IndexOfPath(OutputDir() + "/x.mp4")).id, true);
     std::remove(p[1].c_str());  // vanished before Convert
-    tasks.active << Q("queued.mp4|" + p[2]);
+    panel.activeTasks << Q("queued.mp4|" + p[2]);
     lib->SetSelected(EntryAt(p[0]).id, false);
 
     EXPECT_EQ(lib->ConvertSelected(), 0);
@@ -134,13 +126,13 @@ TEST_F(ConvertTest, PanelReportingBackDuringTheHandOffIsSafe) {
     const std::string output = OutputDir() + "/a.mp4";
     // The queue reports each new task at once; the first one even finishes,
     // which inserts an entry while the selection is being walked.
-    panel.onMessage = [&](const messages::AppMessage& m) {
-        if (m.message() != messages::WM_VIDEO_INFO) return;
-        const QString path = m.payload<library::ConversionRequest>()->path;
-        lib->OnQueueStatus(transcode::kConvertWaiting, path);
+    panel.onMessage = [&](const FakePanel::Message&, const library::ConversionRequest* r) {
+        if (!r) return;
+        const QString path = r->path;
+        Notice(*lib, Kind::Waiting, path);
         if (path != Q(p[0])) return;
         testutil::WriteFile(output, testutil::ReadFile(p[0]));
-        lib->OnQueueStatus(transcode::kConvertFinished, path, Q(output));
+        Notice(*lib, Kind::Finished, path, Q(output));
     };
     EXPECT_EQ(lib->ConvertSelected(), 1);
     panel.onMessage = nullptr;
@@ -158,51 +150,54 @@ TEST_F(ConvertTest, UniqueNameSearchEndsAfter999) {
     std::remove((OutputDir() + "/a(999).mp4").c_str());
     EXPECT_EQ(lib->MakeUniqueName("a.mp4"), QString("a(999).mp4"));
     EXPECT_EQ(lib->MakeUniqueName("noext"), QString("noext(1)"));
-    EXPECT_EQ(library::VideoLibrary::OutputFileName("x.MP4"), QString("x.MP4"));
-    EXPECT_EQ(library::VideoLibrary::OutputFileName("x.y.Mp4"), QString("x.y.mp4"));
 }
 
 TEST_F(ConvertTest, QueueStatusMovesTheSourcesState) {
     const auto p = Selected({"s.mp4", "t.mp4"});
     struct Step {
-        int code;
+        Kind kind;
         int state;
         bool running;
-    } steps[] = {{1, library::VS_WAITING, false},    {2, library::VS_CONVERTING, true},
-                 {6, library::VS_INTERRUPTED, true}, {1, library::VS_WAITING, false},
-                 {9, library::VS_IDLE, false},       {2, library::VS_CONVERTING, true},
-                 {4, library::VS_IDLE, true},        {0, library::VS_IDLE, true},
-                 {100, library::VS_IDLE, true}};
+    } steps[] = {{Kind::Waiting, library::VS_WAITING, false},
+                 {Kind::Started, library::VS_CONVERTING, true},
+                 {Kind::Interrupted, library::VS_INTERRUPTED, true},
+                 {Kind::Waiting, library::VS_WAITING, false},
+                 {Kind::Failed, library::VS_IDLE, false},
+                 {Kind::Started, library::VS_CONVERTING, true},
+                 {Kind::Removed, library::VS_IDLE, true},
+                 {Kind::Started, library::VS_CONVERTING, true},
+                 {Kind::Finished, library::VS_IDLE, false}};
     for (const Step& s : steps) {
-        lib->OnQueueStatus(s.code, Q(p[0]));
-        EXPECT_EQ(EntryAt(p[0]).state, s.state) << s.code;
-        EXPECT_EQ(EntryAt(p[0]).runningShown, s.running) << s.code;
+        Notice(*lib, s.kind, Q(p[0]));
+        EXPECT_EQ(EntryAt(p[0]).state, s.state) << static_cast<int>(s.kind);
+        EXPECT_EQ(EntryAt(p[0]).runningShown, s.running) << static_cast<int>(s.kind);
     }
     EXPECT_EQ(EntryAt(p[1]).state, library::VS_IDLE);
-    lib->OnQueueStatus(2, Q("/no/such/source.mp4"));  // ignored
+    Notice(*lib, Kind::Started, Q("/no/such/source.mp4"));  // ignored
 }
 
 TEST_F(ConvertTest, FinishedOutputFollowsItsSourceAndIsPublishedInList2) {
     const auto p = Selected({"s.mp4", "t.mkv", "u.mp4"});
     EXPECT_EQ(lib->ConvertSelected(), 1);
-    lib->OnQueueStatus(2, Q(p[0]));
+    Notice(*lib, Kind::Started, Q(p[0]));
     const std::string sameName = OutputDir() + "/s.mp4";
     const std::string otherName = OutputDir() + "/t.mp4";
     testutil::WriteFile(sameName, testutil::ReadFile(p[0]));
     testutil::WriteFile(otherName, testutil::ReadFile(p[1]));
-    lib->OnQueueStatus(transcode::kConvertFinished, Q(p[0]), Q(sameName));
-    lib->OnQueueStatus(2, Q(p[1]));
-    lib->OnQueueStatus(transcode::kConvertFinished, Q(p[1]), Q(otherName));
+    Notice(*lib, Kind::Finished, Q(p[0]), Q(sameName));
+    Notice(*lib, Kind::Started, Q(p[1]));
+    Notice(*lib, Kind::Finished, Q(p[1]), Q(otherName));
     EXPECT_EQ(Paths(), (std::vector<std::string>{p[0], sameName, p[1], p[2], otherName}));
     EXPECT_EQ(EntryAt(p[0]).state, library::VS_IDLE);        // reset by the same-named output
-    EXPECT_EQ(EntryAt(p[1]).state, library::VS_CONVERTING);  // left alone
+    EXPECT_EQ(EntryAt(p[1]).state, library::VS_IDLE);  // its task finished
     EXPECT_EQ(view.balloons, (QStringList{"s.mp4", "t.mp4"}));
     ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(lib->SaveRelations());
     EXPECT_EQ(EntryAt(sameName).state, library::VS_CONVERTED);
     EXPECT_EQ(EntryAt(sameName).ready, 1);
     // The conversion list reports a finished row's removal under the output's
     // path: the converted entry stays what it is.
-    lib->OnQueueStatus(transcode::kConvertStopped, Q(sameName));
+    Notice(*lib, Kind::Removed, Q(sameName));
     EXPECT_EQ(EntryAt(sameName).state, library::VS_CONVERTED);
     EXPECT_EQ(service->FileCount(2), 2);
     EXPECT_TRUE(lib->IsConverted(Q(p[0])));

@@ -17,19 +17,58 @@ char arg0[] = "library_tests";
 char* argv[] = {arg0, nullptr};
 }  // namespace
 
-bool FakePanel::event(QEvent* e) {
-    const int type = static_cast<int>(e->type());
-    if (type < messages::WM_USER) return QObject::event(e);
-    auto* m = static_cast<messages::AppMessage*>(e);
-    messages.push_back({type, m->wParam(), m->lParam(), m->wText, m->lText});
-    if (onMessage) onMessage(*m);
-    if (type == messages::WM_DELETE_TASK) m->result = refuseDelete.contains(m->lText) ? 0 : 1;
-    if (type == messages::WM_VIDEO_INFO) {
-        if (const auto* r = m->payload<library::ConversionRequest>()) requests.push_back(*r);
-        m->result = 1;
-    }
-    if (type == messages::WM_VIDEO_TILE_NOTICE && library) library->RemoveUnreadable(m->wText, m->lText);
-    return true;
+void FakePanel::Record(Message m, const library::ConversionRequest* request) {
+    messages.push_back(m);
+    if (onMessage) onMessage(m, request);
+}
+
+void FakePanel::Attach(library::VideoLibrary& library) {
+    library.SetPort(this);
+    connect(&library, &library::VideoLibrary::toast, this,
+            [this](int code, const QString& file, const QString& why) {
+                Record({messages::WM_SHOW_TOAST, code, 0, why, file});
+            });
+    connect(&library, &library::VideoLibrary::entryRemoved, this, [this](const QString& path) {
+        Record({messages::WM_VIDEO_REMOVED, 0, 0, {}, path});
+    });
+    connect(&library, &library::VideoLibrary::unreadableRemoved, this,
+            [this](const QString& name, const QString& path) {
+                Record({messages::WM_VIDEO_TILE_NOTICE, 0, 0, name, path});
+            });
+    connect(&library, &library::VideoLibrary::selectionState, this,
+            [this](int selection, int convertible) {
+                Record({messages::WM_SELECTION_STATE, selection, convertible, {}, {}});
+            });
+}
+
+void FakePanel::Enqueue(const library::ConversionRequest& request) {
+    requests.push_back(request);
+    Record({messages::WM_VIDEO_INFO, 0, 0, request.name, request.path}, &request);
+}
+
+bool FakePanel::RemoveTask(const QString& name, const QString& path) {
+    Record({messages::WM_DELETE_TASK, 0, 0, name, path});
+    return !refuseDelete.contains(path);
+}
+
+bool FakePanel::HasActiveTask(const QString& name, const QString& path) {
+    return activeTasks.contains(name + "|" + path);
+}
+
+void FakeView::Attach(library::VideoLibrary& library) {
+    connect(&library, &library::VideoLibrary::listChanged, this, [this] { ++relayouts; });
+    connect(&library, &library::VideoLibrary::conversionFinished, this,
+            [this](const QString& name) { balloons.push_back(name); });
+}
+
+void Notice(library::VideoLibrary& library, transcode::TaskEvent::Kind kind, const QString& path,
+            const QString& outputPath) {
+    transcode::TaskEvent event;
+    event.kind = kind;
+    event.path = path;
+    event.sourcePath = path;
+    event.outputPath = outputPath;
+    library.OnTaskEvent(event);
 }
 
 std::vector<FakePanel::Message> FakePanel::Of(int message) const {
@@ -75,11 +114,10 @@ void LibraryFixture::Reopen(bool restartService, int thumbnailSlots) {
     }
     library::VideoLibrary::Options options;
     options.service = service.get();
-    options.panel = &panel;
     options.thumbnailSlots = thumbnailSlots;
     lib = std::make_unique<library::VideoLibrary>(options);
-    lib->SetView(&view);
-    panel.library = lib.get();
+    panel.Attach(*lib);
+    view.Attach(*lib);
 }
 
 bool LibraryFixture::WaitIdle(int timeoutMs) {
@@ -88,8 +126,6 @@ bool LibraryFixture::WaitIdle(int timeoutMs) {
     for (;;) {
         QCoreApplication::processEvents();
         if (!lib->Busy()) {
-            // Busy covers every report still queued; what the panel was
-            // posted in return (unreadable-file notices) comes next turn.
             QCoreApplication::processEvents();
             return true;
         }

@@ -10,42 +10,57 @@
 #include <vector>
 
 #include "ConService/Service.h"
-#include "messages/AppMessage.h"
 #include "common/TestUtil.h"
-#include "library/ConversionRequest.h"
+#include "library/ConversionPort.h"
 #include "library/VideoLibrary.h"
+#include "messages/Messages.h"
 
-// Stands in for the main panel: records what the library posts and sends,
-// answers WM_DELETE_TASK, and passes unreadable-file
-// notices back to the library as the panel does.
-class FakePanel : public QObject {
+// Stands in for the main panel: it is the library's conversion port and
+// records what the library tells its listeners, each under the number of the
+// message that carries it to the panel (WM_SHOW_TOAST: wParam the code,
+// wText why, lText the file; WM_VIDEO_REMOVED and WM_VIDEO_TILE_NOTICE: lText
+// the path; WM_SELECTION_STATE: wParam and lParam; WM_DELETE_TASK: wText the
+// task name, lText the path; WM_VIDEO_INFO: lText the path).
+class FakePanel : public QObject, public library::ConversionPort {
 public:
     struct Message {
         int message;
         qint64 wParam, lParam;
         QString wText, lText;
     };
-    bool event(QEvent* e) override;
+    void Attach(library::VideoLibrary& library);
     std::vector<Message> Of(int message) const;
     std::vector<int> Toasts() const;
 
-    library::VideoLibrary* library = nullptr;
-    // Runs inside the handling of every message, as a panel that reports back
-    // into the library at once would.
-    std::function<void(const messages::AppMessage&)> onMessage;
-    // WM_DELETE_TASK answers 0 for these paths, 1 for any other.
+    // ConversionPort
+    void Enqueue(const library::ConversionRequest& request) override;
+    bool RemoveTask(const QString& name, const QString& path) override;
+    bool HasActiveTask(const QString& name, const QString& path) override;
+
+    // Runs inside every call of the port, as a panel that reports back into
+    // the library at once would.
+    std::function<void(const Message&, const library::ConversionRequest*)> onMessage;
+    // RemoveTask answers false for these paths, true for any other.
     QStringList refuseDelete;
+    // HasActiveTask answers true for these "name|path" pairs.
+    QStringList activeTasks;
     std::vector<Message> messages;
     std::vector<library::ConversionRequest> requests;
+
+private:
+    void Record(Message m, const library::ConversionRequest* request = nullptr);
 };
 
-class FakeView : public library::LibraryView {
+class FakeView : public QObject {
 public:
-    void ListChanged() override { ++relayouts; }
-    void ConversionFinished(const QString& name) override { balloons.push_back(name); }
+    void Attach(library::VideoLibrary& library);
     int relayouts = 0;
     QStringList balloons;
 };
+
+// A conversion list's task event, as the queue would send it.
+void Notice(library::VideoLibrary& library, transcode::TaskEvent::Kind kind, const QString& path,
+            const QString& outputPath = {});
 
 // A library on a constructed service (no threads) whose program folder and
 // output folder are temporary.

@@ -28,7 +28,8 @@ protected:
         support::SetConvertPath(home / "out");
         platform::SetFfmpegProgram(FAKE_FFMPEG);
         ::mkdir((home / "src").c_str(), 0755);
-        queue = std::make_unique<ConversionQueue>(&panel);
+        queue = std::make_unique<ConversionQueue>();
+        panel.Attach(*queue);
         queue->SetKeepAwakeHook([this](bool on) { awake.push_back(on); });
     }
     void TearDown() override {
@@ -72,7 +73,7 @@ protected:
         const auto t = queue->Task(keys.at(name));
         return t ? t->state : -1;
     }
-    // The main panel's events since the last call.
+    // The listener's events since the last call.
     Events NewEvents() {
         Events all = panel.Events();
         Events fresh(all.begin() + static_cast<long>(eventsRead), all.end());
@@ -101,12 +102,12 @@ TEST_F(ConversionQueueTest, OrderAndEventsThroughFinishFailRemoveAndClear) {
     Go("A");
     ASSERT_TRUE(WaitFor([&] { return StateOf("A") == transcode::TS_DONE; }));
     EXPECT_EQ(Order(), "B:2 C:1 A:3");
-    EXPECT_EQ(NewEvents(),
-              (Events{"3:" + Src("A") + ">" + Out("A"), "2:" + Src("B"), "0:" + Src("A")}));
+    EXPECT_EQ(NewEvents(), (Events{"3:" + Src("A") + ">" + Out("A"), "2:" + Src("B")}));
     EXPECT_EQ(queue->Task(keys["A"])->path.toStdString(), Out("A"));
     EXPECT_EQ(queue->FindTask("A.mkv", QString::fromStdString(Out("A"))).state, transcode::TS_DONE);
     EXPECT_FALSE(queue->FindTask("A.mkv", QString::fromStdString(Src("A"))).found);
     EXPECT_EQ(awake, (std::vector<bool>{true, true}));
+    ASSERT_TRUE(queue->SaveList());
     EXPECT_NE(testutil::ReadFile(home / "ConvertList.xml").find("Item0 VideoName=\"A.mkv\""),
               std::string::npos);
 
@@ -142,6 +143,7 @@ TEST_F(ConversionQueueTest, OrderAndEventsThroughFinishFailRemoveAndClear) {
     EXPECT_EQ(Order(), "B:9");
     EXPECT_TRUE(NewEvents().empty());
     EXPECT_TRUE(testutil::FileExists(Out("A")));
+    queue.reset();  // writes what is pending
     EXPECT_EQ(testutil::ReadFile(home / "ConvertList.xml"), "<ConvertList/>");
 }
 
@@ -159,10 +161,8 @@ TEST_F(ConversionQueueTest, PinMovesATaskBehindTheConvertingOne) {
     Add("C", Holds(Gate("C")));
     EXPECT_EQ(Order(), "A:2 B:1 C:1 X:3 Y:9");
     // The row's pin button arrives as a command message.
-    auto pin = std::make_unique<messages::AppMessage>(messages::WM_CONVERT_LIST_CMD);
-    pin->wText = keys["C"];
-    pin->lText = QStringLiteral("上移至顶部");
-    messages::PostAppMessage(queue.get(), std::move(pin));
+    QCoreApplication::postEvent(queue.get(), new transcode::RowCommandEvent(
+                                                 keys["C"], transcode::RowCommand::MoveToTop));
     transcodetest::Settle(20);
     EXPECT_EQ(Order(), "A:2 C:1 B:1 X:3 Y:9");
 }
@@ -195,8 +195,9 @@ TEST_F(ConversionQueueTest, SourceRemovedWhileWaitingFailsAndTheQueueGoesOn) {
     ASSERT_TRUE(WaitFor([&] { return StateOf("B") == transcode::TS_FAILED; }));
     EXPECT_EQ(Order(), "C:2 B:9 A:3");
     const Events events = NewEvents();
-    EXPECT_EQ(Events(events.end() - 3, events.end()),
-              (Events{"0:" + Src("A"), "9:" + Src("B"), "2:" + Src("C")}));
+    EXPECT_EQ(Events(events.end() - 4, events.end()),
+              (Events{"3:" + Src("A") + ">" + Out("A"), "2:" + Src("B"), "9:" + Src("B"),
+                      "2:" + Src("C")}));
 }
 
 TEST_F(ConversionQueueTest, TasksThatCannotStartFailAndFreeTheQueue) {
@@ -242,7 +243,8 @@ TEST_F(ConversionQueueTest, StopAll) {
     EXPECT_EQ(awake, (std::vector<bool>{true, false}));
 
     // For an update: the stopped task is removed and the next one starts.
-    queue = std::make_unique<ConversionQueue>(&panel);
+    queue = std::make_unique<ConversionQueue>();
+    panel.Attach(*queue);
     queue->SetKeepAwakeHook([](bool) {});
     Add("C", Holds(Gate("C")));
     Add("D", Holds(Gate("D")));
@@ -257,10 +259,11 @@ TEST_F(ConversionQueueTest, StopAll) {
 TEST_F(ConversionQueueTest, ProgressReachesTheHandler) {
     std::vector<int> percents;
     std::set<QString> keysSeen;
-    queue->SetProgressHandler([&](const QString& key, int percent) {
-        keysSeen.insert(key);
-        percents.push_back(percent);
-    });
+    QObject::connect(queue.get(), &ConversionQueue::progressChanged,
+                     [&](const QString& key, int percent) {
+                         keysSeen.insert(key);
+                         percents.push_back(percent);
+                     });
     Add("A", "progress:3\nsleep:100\nprogress:7\nwrite\nexit:0\n");
     ASSERT_TRUE(WaitFor([&] { return StateOf("A") == transcode::TS_DONE; }));
     EXPECT_EQ(percents, (std::vector<int>{30, 70, 100}));

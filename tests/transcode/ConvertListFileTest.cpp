@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "QueueTestSupport.h"
 #include "common/TestUtil.h"
@@ -35,7 +36,8 @@ TEST_F(ConvertListFileTest, OnlyFinishedTasksAreWrittenAndNumbered) {
     testutil::WriteFile(ListFile(), "<ConvertList>" + Item(0, "a.mp4", 3) + Item(1, "b.mp4", 3) +
                                         Item(2, "c.mp4", 1) + Item(3, "d.mp4", 9) +
                                         Item(4, "e.mp4", 3) + "</ConvertList>");
-    ConversionQueue queue(&panel);
+    ConversionQueue queue;
+    panel.Attach(queue);
     queue.LoadList();
     ASSERT_TRUE(queue.SaveList());
     EXPECT_EQ(testutil::ReadFile(ListFile()), "<ConvertList>" + Item(0, "a.mp4", 3) +
@@ -49,7 +51,8 @@ TEST_F(ConvertListFileTest, LoadTakesEveryElementAndInterruptsRunningStates) {
                             "\n  <!-- a comment -->\n  " + Item(0, "b.mp4", 2) + "\n  " +
                             Item(5, "c.mp4", 6) +
                             "\n  <Other VideoName=\"d.mp4\" Extra=\"x\" />\n</ConvertList>\n");
-    ConversionQueue queue(&panel);
+    ConversionQueue queue;
+    panel.Attach(queue);
     queue.LoadList();
     const auto tasks = queue.Tasks();
     ASSERT_EQ(tasks.size(), 4u);
@@ -77,7 +80,8 @@ TEST_F(ConvertListFileTest, TextsSurviveARoundTrip) {
         "VideoSize=\"1024\" VideoScreenPath=\"\" VideoTime=\"5000\" VideoWidth=\"1920\" "
         "VideoHeight=\"1080\" VideoConvertType=\"3\"/>";
     testutil::WriteFile(ListFile(), "<ConvertList>" + item + "</ConvertList>");
-    ConversionQueue queue(&panel);
+    ConversionQueue queue;
+    panel.Attach(queue);
     queue.LoadList();
     ASSERT_EQ(queue.Tasks().size(), 1u);
     EXPECT_EQ(queue.Tasks()[0].name, QStringLiteral("视频 & <1> \"a\".mp4"));
@@ -89,7 +93,8 @@ TEST_F(ConvertListFileTest, MissingOrBrokenFileGivesAnEmptyList) {
     for (const char* content : {"", "<ConvertList><Item0", "not xml at all"}) {
         SCOPED_TRACE(content);
         if (*content) testutil::WriteFile(ListFile(), content);
-        ConversionQueue queue(&panel);
+        ConversionQueue queue;
+        panel.Attach(queue);
         queue.LoadList();
         EXPECT_TRUE(queue.Tasks().empty());
         // The first save writes an empty root.
@@ -100,9 +105,13 @@ TEST_F(ConvertListFileTest, MissingOrBrokenFileGivesAnEmptyList) {
 
 TEST_F(ConvertListFileTest, AFailedSaveIsReportedAndLeavesTheList) {
     testutil::WriteFile(ListFile(), "<ConvertList>" + Item(0, "a.mp4", 3) + "</ConvertList>");
-    ConversionQueue queue(&panel);
+    // The list is read from a file whose folder then goes away.
+    ConversionQueue queue(home / "gone/ConvertList.xml");
+    ::mkdir((home / "gone").c_str(), 0755);
+    testutil::WriteFile(home / "gone/ConvertList.xml", testutil::ReadFile(ListFile()));
     queue.LoadList();
-    queue.SetListFile(home / "no-such-folder/ConvertList.xml");
+    ::unlink((home / "gone/ConvertList.xml").c_str());
+    ::rmdir((home / "gone").c_str());
     std::string error;
     EXPECT_FALSE(queue.SaveList(&error));
     EXPECT_FALSE(error.empty());

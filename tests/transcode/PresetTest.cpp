@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "transcode/ConvertPreset.h"
+#include "transcode/OutputNaming.h"
 #include "transcode/TranscoderCommand.h"
 
 namespace {

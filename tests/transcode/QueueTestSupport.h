@@ -9,32 +9,46 @@
 #include <thread>
 #include <vector>
 
-#include "messages/AppMessage.h"
-#include "messages/Messages.h"
+#include "transcode/ConversionQueue.h"
 #include "transcode/ConvertEvents.h"
 
 namespace transcodetest {
 
-// Records the WM_CONVERT_EVENT messages it receives as "code:text"; the
-// finished payload as "3:source>output", a progress report as "100:key:percent".
+// Records what a job reports to it as "code:key" with the codes of the task
+// states a report leads to (3 finished, 4 stopped, 9 failed) and progress as
+// "100:key:percent"; and, once attached to a queue, the queue's task events
+// as "code:path" ("3:source>output" for a finished task).
 class Recorder : public QObject {
 public:
     bool event(QEvent* e) override {
-        if (static_cast<int>(e->type()) != messages::WM_CONVERT_EVENT) return QObject::event(e);
-        const auto* m = static_cast<const messages::AppMessage*>(e);
-        QString text = m->lText;
-        if (const auto* p = m->payload<transcode::ConvertFinishedPayload>())
-            text = p->sourcePath + ">" + p->outputPath;
-        if (m->wParam() == transcode::kConvertProgress) text += ":" + QString::number(m->lParam());
-        seen.push_back(std::to_string(m->wParam()) + ":" + text.toStdString());
+        const auto* job = dynamic_cast<const transcode::JobReportEvent*>(e);
+        if (!job) return QObject::event(e);
+        const transcode::JobReport& r = job->report;
+        using Kind = transcode::JobReport::Kind;
+        const int code = r.kind == Kind::Finished  ? 3
+                         : r.kind == Kind::Stopped ? 4
+                         : r.kind == Kind::Failed  ? 9
+                                                   : 100;
+        std::string text = std::to_string(code) + ":" + r.key.toStdString();
+        if (r.kind == Kind::Progress) text += ":" + std::to_string(r.percent);
+        seen.push_back(text);
         return true;
+    }
+    void Attach(transcode::ConversionQueue& queue) {
+        QObject::connect(&queue, &transcode::ConversionQueue::taskEvent, this,
+                         [this](const transcode::TaskEvent& t) {
+                             QString text = t.path;
+                             if (t.kind == transcode::TaskEvent::Kind::Finished)
+                                 text = t.sourcePath + ">" + t.outputPath;
+                             seen.push_back(std::to_string(static_cast<int>(t.kind)) + ":" +
+                                            text.toStdString());
+                         });
     }
     // The events without the progress reports.
     std::vector<std::string> Events() const {
         std::vector<std::string> events;
-        const std::string progress = std::to_string(transcode::kConvertProgress) + ":";
         for (const std::string& s : seen)
-            if (s.rfind(progress, 0) != 0) events.push_back(s);
+            if (s.rfind("100:", 0) != 0) events.push_back(s);
         return events;
     }
     std::vector<std::string> seen;

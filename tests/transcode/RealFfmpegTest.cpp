@@ -27,20 +27,22 @@ TEST(RealFfmpegTest, ConvertsAClipEndToEnd) {
     transcodetest::Recorder panel;
     std::vector<int> percents;
     {
-        transcode::ConversionQueue queue(&panel);
+        transcode::ConversionQueue queue;
+        panel.Attach(queue);
         queue.SetKeepAwakeHook([](bool) {});
-        queue.SetProgressHandler([&](const QString&, int percent) { percents.push_back(percent); });
+        QObject::connect(&queue, &transcode::ConversionQueue::progressChanged,
+                         [&](const QString&, int percent) { percents.push_back(percent); });
         const QString key =
             queue.AddTask("clip.mkv", QString::fromStdString(clip), QString::number(st.st_size),
                           "thumb.jpg", "4000", "320", "240");
         ASSERT_TRUE(transcodetest::WaitFor(
             [&] { return queue.Task(key)->state != transcode::TS_CONVERTING; }, 120000));
         ASSERT_EQ(queue.Task(key)->state, transcode::TS_DONE);
+        transcodetest::Settle(20);
     }
     // The output folder ends in "/", and the path keeps the doubled separator.
     const std::string output = home / "converted/clip.mp4";
-    const std::vector<std::string> expected = {"2:" + clip, "3:" + clip + ">" + output,
-                                               "0:" + clip};
+    const std::vector<std::string> expected = {"2:" + clip, "3:" + clip + ">" + output};
     EXPECT_EQ(panel.Events(), expected);
     ASSERT_FALSE(percents.empty());
     EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));

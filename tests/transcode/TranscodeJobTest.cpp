@@ -32,7 +32,6 @@ protected:
         setup.format = {640, 480, 1000};
         setup.outputFolder = QString::fromStdString(dir / "out");
         setup.queue = &queue;
-        setup.mainPanel = &panel;
         return std::make_unique<TranscodeJob>(setup);
     }
     std::string Source() const { return dir / "clip.mkv"; }
@@ -40,7 +39,6 @@ protected:
 
     testutil::TempDir dir;
     Recorder queue;
-    Recorder panel;
 };
 
 TEST_F(TranscodeJobTest, EndsDecidedByProgressSeen) {
@@ -88,7 +86,6 @@ TEST_F(TranscodeJobTest, EndsDecidedByProgressSeen) {
         ::unlink(Source().c_str());
         ::unlink(Target().c_str());
         queue.seen.clear();
-        panel.seen.clear();
         auto job = MakeJob(c.script, c.duration);
         ASSERT_TRUE(job->Start());
         ASSERT_TRUE(job->WaitFinished(10000));
@@ -96,10 +93,8 @@ TEST_F(TranscodeJobTest, EndsDecidedByProgressSeen) {
         EXPECT_EQ(job->outcome(), c.outcome);
         EXPECT_EQ(queue.seen, c.queueEvents);
         if (c.outcome == O::Finished) {
-            EXPECT_EQ(panel.seen, std::vector<std::string>{"3:" + Source() + ">" + Target()});
             EXPECT_EQ(job->progress(), 100);
-        } else {
-            EXPECT_TRUE(panel.seen.empty());
+            EXPECT_EQ(job->targetPath().toStdString(), Target());
         }
         // A failed job leaves whatever the transcoder wrote.
         EXPECT_EQ(testutil::FileExists(Target()), !c.script.empty());

@@ -1,0 +1,155 @@
+#include "app/Program.h"
+
+#include <dirent.h>
+
+#include <ctime>
+
+#include "platform/AppFolders.h"
+#include "platform/CodePage.h"
+#include "platform/FileSystem.h"
+#include "platform/KeepAwake.h"
+#include "support/AppSettings.h"
+#include "support/LogRecorder.h"
+#include "support/SystemUtils.h"
+
+namespace app {
+namespace {
+
+constexpr char kTag[] = "ZorvikVRClientDlg";
+constexpr std::uint32_t kBothThreads =
+    conservice::Service::FLAG_UDP_RUNNING | conservice::Service::FLAG_HTTP_RUNNING;
+
+}  // namespace
+
+Program::LogWriterLifetime::~LogWriterLifetime() {
+    // Drains what is queued, so the lines of the shutdown reach the file.
+    if (started_) support::StopLogThread();
+}
+
+void Program::LogWriterLifetime::Start() { started_ = support::StartLogThread() || started_; }
+
+Program::Program(QObject* mainWindow) : fileStatus_(mainWindow) {}
+
+Program::~Program() {
+    panel_.reset();
+    if (switcher_.joinable()) switcher_.join();
+    if (service_) {
+        service_->Stop();
+        service_.reset();
+    }
+    // Ends any keep-awake request a conversion may have left behind.
+    platform::KeepAwake::Process().SetExecutionState(platform::KeepAwake::kContinuous);
+}
+
+Program::StartReport Program::Start(const std::string& ip) {
+    StartReport report;
+    const std::vector<std::string> settingsProblems = support::LoadSettings();
+    std::string folderProblem;
+    support::ResolveOutputFolders(&folderProblem);
+    report.folderProblem = CreateWorkingFolders();
+    support::PurgeOldLogs(std::time(nullptr) - support::kLogPurgeAge);
+    logWriter_.Start();
+    for (const std::string& problem : settingsProblems) support::LogPost(problem, kTag);
+    if (!folderProblem.empty()) support::LogPost(folderProblem, kTag);
+    if (!report.folderProblem.empty()) support::LogPost(report.folderProblem, kTag);
+
+    service_ = std::make_unique<conservice::Service>();
+    service_->listener = &fileStatus_;
+    service_->onThreadSetup = [this](std::uint32_t runningFlag, bool) {
+        // On a service thread: only post.
+        QMetaObject::invokeMethod(
+            this, [this, runningFlag] { OnThreadSetup(runningFlag); }, Qt::QueuedConnection);
+    };
+
+    report.address = ip;
+    if (report.address.empty()) {
+        const auto addresses = support::EnumAdapterAddresses();
+        if (!addresses.empty()) report.address = addresses.front();
+    }
+    if (report.address.empty()) {
+        // The service exists but waits until an address is picked.
+        support::LogPost("开启服务失败", kTag);
+    } else {
+        report.started = StartService(report.address);
+    }
+    report.descriptorsLoaded = LoadCatalogue();
+
+    panel_ = std::make_unique<MainPanelModel>(*service_);
+    panel_->Start();
+    return report;
+}
+
+std::string Program::CreateWorkingFolders() {
+    const std::string root = platform::DataHome() + "/file_root";
+    for (const std::string& folder : {root, root + "/image"})
+        if (!platform::MakeDirectories(folder)) return "cannot create folder " + folder;
+    return {};
+}
+
+bool Program::StartService(const std::string& address) {
+    setupsSeen_ = 0;
+    support::SetCurrentIP(address.substr(0, 19));
+    const bool started = service_->ChangeIp(address);
+    support::LogPost(started ? "开启服务成功" : "开启服务失败", kTag);
+    return started;
+}
+
+void Program::OnThreadSetup(std::uint32_t runningFlag) {
+    setupsSeen_ |= runningFlag;
+    if ((setupsSeen_ & kBothThreads) != kBothThreads) return;
+    setupsSeen_ = 0;
+    emit serviceReady(QString::fromStdString(service_->Address()), service_->Flags());
+}
+
+int Program::LoadCatalogue() {
+    DIR* dir = ::opendir(service_->FileRoot().c_str());
+    if (!dir) {
+        support::LogPost("cannot read " + service_->FileRoot(), kTag);
+        return 0;
+    }
+    int loaded = 0;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (entry->d_type == DT_DIR) continue;
+        // Names are digests, ASCII in every code page; others are skipped.
+        const auto narrow = platform::NativeToNarrow(entry->d_name);
+        if (narrow && service_->LoadDescriptor(*narrow)) ++loaded;
+    }
+    ::closedir(dir);
+    return loaded;
+}
+
+void Program::ChangeIp(const std::string& address) {
+    if (switching_) {
+        queuedAddress_ = address;
+        return;
+    }
+    StartSwitch(address);
+}
+
+void Program::StartSwitch(const std::string& address) {
+    // A finished switch has posted its outcome already: this join is short.
+    if (switcher_.joinable()) switcher_.join();
+    switching_ = true;
+    setupsSeen_ = 0;
+    conservice::Service* service = service_.get();
+    switcher_ = std::thread([this, service, address] {
+        const bool started = service->ChangeIp(address);
+        QMetaObject::invokeMethod(
+            this, [this, address, started] { OnSwitched(address, started); },
+            Qt::QueuedConnection);
+    });
+}
+
+void Program::OnSwitched(const std::string& address, bool started) {
+    switching_ = false;
+    if (started) support::SetCurrentIP(address.substr(0, 19));
+    support::LogPost(started ? "开启服务成功" : "开启服务失败", kTag);
+    emit ipChanged(QString::fromStdString(address), started);
+    if (queuedAddress_) {
+        const std::string next = *queuedAddress_;
+        queuedAddress_.reset();
+        StartSwitch(next);
+    }
+}
+
+}  // namespace app

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "app/FileStatusManager.h"
+#include "app/MainPanelModel.h"
+#include "ConService/Service.h"
+
+namespace app {
+
+// The program's composition, shared by the window and the headless front
+// ends: the start-up sequence, who owns what, and the shutdown in reverse.
+//
+// Start-up: settings, working folders, log purge and log writer, the LAN
+// service on its address with the file-status listener, the published
+// catalogue from file_root, then the main panel's core (conversion list and
+// library). Shutdown: the panel's core (conversions stop, lists are
+// written), the address switch, the service (descriptor files rewritten),
+// the keep-awake state, and the log writer last, once it has written every
+// line the others left.
+//
+// Nothing here waits on the UI thread for a socket or a thread: the service's
+// threads report through serviceReady, an address switch through ipChanged.
+class Program : public QObject {
+    Q_OBJECT
+public:
+    // `mainWindow` receives the file-status messages; it must outlive this.
+    explicit Program(QObject* mainWindow);
+    ~Program() override;
+    Program(const Program&) = delete;
+    Program& operator=(const Program&) = delete;
+
+    struct StartReport {
+        std::string address;  // "" when the machine has no IPv4 address
+        bool started = false;
+        int descriptorsLoaded = 0;
+        std::string folderProblem;  // working folders that could not be made
+    };
+    // The whole start-up sequence. `ip` chooses the service's address; empty
+    // means the first adapter address.
+    StartReport Start(const std::string& ip);
+
+    // Moves the service to another address on a worker thread; ipChanged
+    // tells the outcome. A request made while one runs replaces any other
+    // still waiting and runs after it.
+    void ChangeIp(const std::string& address);
+
+    conservice::Service& service() { return *service_; }
+    MainPanelModel& panel() { return *panel_; }
+
+signals:
+    // Both service threads have reported on their sockets since the last
+    // start; `flags` is the service's flags word then.
+    void serviceReady(const QString& address, quint32 flags);
+    void ipChanged(const QString& address, bool started);
+
+private:
+    // Starts and ends the log writer; the first member, so the last to go.
+    class LogWriterLifetime {
+    public:
+        LogWriterLifetime() = default;
+        ~LogWriterLifetime();
+        void Start();
+
+    private:
+        bool started_ = false;
+    };
+
+    static std::string CreateWorkingFolders();
+    bool StartService(const std::string& address);
+    int LoadCatalogue();
+    void OnThreadSetup(std::uint32_t runningFlag);
+    void StartSwitch(const std::string& address);
+    void OnSwitched(const std::string& address, bool started);
+
+    LogWriterLifetime logWriter_;
+    FileStatusManager fileStatus_;
+    std::unique_ptr<conservice::Service> service_;
+    std::unique_ptr<MainPanelModel> panel_;
+
+    std::uint32_t setupsSeen_ = 0;  // running flags reported since the last start
+    std::thread switcher_;           // the address switch; joined before the service goes
+    bool switching_ = false;
+    std::optional<std::string> queuedAddress_;
+};
+
+}  // namespace app

@@ -1,0 +1,55 @@
+#include "library/RelationStore.h"
+
+#include <chrono>
+
+#include "platform/CoalescingWriter.h"
+#include "support/LogRecorder.h"
+
+namespace library {
+namespace {
+
+constexpr char kLogTag[] = "VideoWndList";
+constexpr std::chrono::milliseconds kSaveDelay{250};
+
+}  // namespace
+
+RelationStore::RelationStore(const std::string& file) {
+    const std::string path = file.empty() ? VideoRelationFilePath() : file;
+    LoadRelations(path, &relations_);
+    writer_ = std::make_unique<platform::CoalescingWriter>(
+        path, kSaveDelay, [path](const std::string& error) {
+            support::LogPost("cannot write " + path + ": " + error, kLogTag);
+        });
+}
+
+RelationStore::~RelationStore() = default;
+
+bool RelationStore::IsConverted(const QString& sourcePath) const {
+    for (const VideoRelation& relation : relations_)
+        if (relation.sourcePath == sourcePath) return true;
+    return false;
+}
+
+void RelationStore::Add(VideoRelation relation) {
+    relations_.push_back(std::move(relation));
+    ScheduleSave();
+}
+
+void RelationStore::RemoveFirstTo(const QString& targetPath) {
+    for (auto it = relations_.begin(); it != relations_.end(); ++it) {
+        if (it->targetPath == targetPath) {
+            relations_.erase(it);
+            break;
+        }
+    }
+    ScheduleSave();
+}
+
+void RelationStore::ScheduleSave() { writer_->Write(FormatRelations(relations_)); }
+
+bool RelationStore::Save(std::string* error) {
+    writer_->Write(FormatRelations(relations_));
+    return writer_->Flush(error);
+}
+
+}  // namespace library
