@@ -108,19 +108,20 @@ void Service::StopLocked() {
 
 bool Service::StopRequested(std::uint32_t stopBit) const { return (flags_.load() & stopBit) != 0; }
 
-void Service::ReportSetup(std::uint32_t runningFlag, bool opened) const {
-    if (onThreadSetup) onThreadSetup(runningFlag, opened);
+void Service::ReportSetup(std::uint32_t runningFlag, bool opened,
+                          const std::string& address) const {
+    if (onThreadSetup) onThreadSetup(runningFlag, opened, address);
 }
 
 void Service::SocketThreadMain(std::string address) {
     LanServer server(*this, connected_, wakeFd_);
     if (!server.Open(address)) {
-        ReportSetup(FLAG_UDP_RUNNING, false);
+        ReportSetup(FLAG_UDP_RUNNING, false, address);
         return;
     }
     server_ = &server;
     flags_.fetch_or(FLAG_UDP_RUNNING);
-    ReportSetup(FLAG_UDP_RUNNING, true);
+    ReportSetup(FLAG_UDP_RUNNING, true, address);
 
     const auto announcement = BuildAnnouncement(address);
     TraceHexDump("广播", announcement.data(), announcement.size());
@@ -137,11 +138,11 @@ void Service::SocketThreadMain(std::string address) {
 void Service::HttpThreadMain(std::string address) {
     httpserver::HttpServer http;
     if (!http.Start(address, kHttpPort, fileRoot_)) {
-        ReportSetup(FLAG_HTTP_RUNNING, false);
+        ReportSetup(FLAG_HTTP_RUNNING, false, address);
         return;
     }
     flags_.fetch_or(FLAG_HTTP_RUNNING);
-    ReportSetup(FLAG_HTTP_RUNNING, true);
+    ReportSetup(FLAG_HTTP_RUNNING, true, address);
     {
         std::unique_lock<std::mutex> lock(stopMutex_);
         stopSignal_.wait(lock, [this] { return StopRequested(FLAG_HTTP_STOP); });

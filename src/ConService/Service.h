@@ -46,9 +46,10 @@ public:
     // Set before the first start; told about existence-flag changes.
     FileStatusChangeListener* listener = nullptr;
     // Set before the first start; told once per start of each thread, on that
-    // thread, whether its socket opened (FLAG_UDP_RUNNING for the socket
-    // thread, FLAG_HTTP_RUNNING for the HTTP thread). It must only post.
-    std::function<void(std::uint32_t runningFlag, bool opened)> onThreadSetup;
+    // thread, whether its socket opened on `address` (FLAG_UDP_RUNNING for the
+    // socket thread, FLAG_HTTP_RUNNING for the HTTP thread). It must only post.
+    std::function<void(std::uint32_t runningFlag, bool opened, const std::string& address)>
+        onThreadSetup;
 
     // Starts the service on `address`, or moves it there. False for text that
     // is not four numbers, for the address it already has (no restart), or
@@ -93,7 +94,7 @@ private:
     void SocketThreadMain(std::string address);
     void HttpThreadMain(std::string address);
     bool StopRequested(std::uint32_t stopBit) const;
-    void ReportSetup(std::uint32_t runningFlag, bool opened) const;
+    void ReportSetup(std::uint32_t runningFlag, bool opened, const std::string& address) const;
 
     PublishedFileList* ListFor(int type);
     const PublishedFileList* ListFor(int type) const;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 
+#include <cstdio>
 #include <ctime>
 
 #include "platform/AppFolders.h"
@@ -16,6 +17,16 @@ namespace app {
 namespace {
 
 constexpr char kTag[] = "ZorvikVRClientDlg";
+// The service reports the address in its canonical form: "127.000.0.1" is
+// 127.0.0.1.
+std::string CanonicalAddress(const std::string& address) {
+    unsigned a, b, c, d;
+    char rest;
+    if (std::sscanf(address.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &rest) != 4) return address;
+    return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." +
+           std::to_string(d);
+}
+
 constexpr std::uint32_t kBothThreads =
     conservice::Service::FLAG_UDP_RUNNING | conservice::Service::FLAG_HTTP_RUNNING;
 
@@ -55,10 +66,11 @@ Program::StartReport Program::Start(const std::string& ip) {
 
     service_ = std::make_unique<conservice::Service>();
     service_->listener = &fileStatus_;
-    service_->onThreadSetup = [this](std::uint32_t runningFlag, bool) {
+    service_->onThreadSetup = [this](std::uint32_t runningFlag, bool opened,
+                                     const std::string& address) {
         // On a service thread: only post.
         QMetaObject::invokeMethod(
-            this, [this, runningFlag] { OnThreadSetup(runningFlag); }, Qt::QueuedConnection);
+            this, [=] { OnThreadSetup(runningFlag, opened, address); }, Qt::QueuedConnection);
     };
 
     report.address = ip;
@@ -87,18 +99,28 @@ std::string Program::CreateWorkingFolders() {
 }
 
 bool Program::StartService(const std::string& address) {
-    setupsSeen_ = 0;
+    Await(CanonicalAddress(address));
     support::SetCurrentIP(address.substr(0, 19));
     const bool started = service_->ChangeIp(address);
     support::LogPost(started ? "开启服务成功" : "开启服务失败", kTag);
     return started;
 }
 
-void Program::OnThreadSetup(std::uint32_t runningFlag) {
-    setupsSeen_ |= runningFlag;
-    if ((setupsSeen_ & kBothThreads) != kBothThreads) return;
+void Program::Await(const std::string& address) {
+    awaitedAddress_ = address;
     setupsSeen_ = 0;
-    emit serviceReady(QString::fromStdString(service_->Address()), service_->Flags());
+    setupsOpened_ = 0;
+}
+
+void Program::OnThreadSetup(std::uint32_t runningFlag, bool opened, const std::string& address) {
+    // Reports of an earlier start may still be queued behind a switch.
+    if (address != awaitedAddress_) return;
+    setupsSeen_ |= runningFlag;
+    if (opened) setupsOpened_ |= runningFlag;
+    if ((setupsSeen_ & kBothThreads) != kBothThreads) return;
+    const std::uint32_t openedFlags = setupsOpened_;
+    Await({});
+    emit serviceReady(QString::fromStdString(address), openedFlags);
 }
 
 int Program::LoadCatalogue() {
@@ -130,7 +152,7 @@ void Program::StartSwitch(const std::string& address) {
     // A finished switch has posted its outcome already: this join is short.
     if (switcher_.joinable()) switcher_.join();
     switching_ = true;
-    setupsSeen_ = 0;
+    Await(CanonicalAddress(address));
     conservice::Service* service = service_.get();
     switcher_ = std::thread([this, service, address] {
         const bool started = service->ChangeIp(address);

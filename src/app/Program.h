@@ -76,7 +76,8 @@ private:
     static std::string CreateWorkingFolders();
     bool StartService(const std::string& address);
     int LoadCatalogue();
-    void OnThreadSetup(std::uint32_t runningFlag);
+    void OnThreadSetup(std::uint32_t runningFlag, bool opened, const std::string& address);
+    void Await(const std::string& address);
     void StartSwitch(const std::string& address);
     void OnSwitched(const std::string& address, bool started);
 
@@ -85,7 +86,10 @@ private:
     std::unique_ptr<conservice::Service> service_;
     std::unique_ptr<MainPanelModel> panel_;
 
-    std::uint32_t setupsSeen_ = 0;  // running flags reported since the last start
+    // The threads' reports for the address the service was last started on.
+    std::string awaitedAddress_;
+    std::uint32_t setupsSeen_ = 0;    // running flags reported
+    std::uint32_t setupsOpened_ = 0;  // ... of which opened their sockets
     std::thread switcher_;           // the address switch; joined before the service goes
     bool switching_ = false;
     std::optional<std::string> queuedAddress_;

@@ -145,6 +145,24 @@ TEST_F(LibraryCatalogueTest, APipeNamedLikeAVideoIsRemovedWithoutHanging) {
     EXPECT_EQ(service->FileCount(1), 0);
 }
 
+TEST_F(LibraryCatalogueTest, AFileThatIsNoVideoNeverReachesTheCatalogue) {
+    // Phones must never be offered it, not even for the moment before the
+    // probe: the catalogue is watched at every turn of the event loop.
+    const std::string text = Videos() + "/notes.mp4";
+    testutil::WriteFile(text, std::string(4096, 'x'));
+    lib->OnDropFiles({Q(text)});
+    int seen = 0;
+    while (lib->Busy()) {
+        QCoreApplication::processEvents();
+        seen += service->FileCount(1);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(seen, 0);
+    EXPECT_TRUE(Paths().empty());
+    EXPECT_EQ(panel.Of(messages::WM_VIDEO_TILE_NOTICE).size(), 1u);
+    EXPECT_FALSE(testutil::FileExists(home / ("file_root/" + support::Md5Hex(text))));
+}
+
 TEST_F(LibraryCatalogueTest, DeleteSelectedTakesEveryStateItsWay) {
     const std::string idle = Clip("idle.mp4"), waiting = Clip("waiting.mp4"),
                       interrupted = Clip("interrupted.mp4"), refused = Clip("refused.mp4"),

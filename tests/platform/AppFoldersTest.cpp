@@ -10,7 +10,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ExeDirTest : public ::testing::Test {
+class AppFoldersTest : public ::testing::Test {
 protected:
     void TearDown() override {
         ::unsetenv("ZORVIK_HOME");
@@ -18,16 +18,26 @@ protected:
     }
 };
 
-TEST_F(ExeDirTest, DefaultsToTheRunningExecutablesFolder) {
+TEST_F(AppFoldersTest, DataHomeDefaultsToTheProgramFolder) {
     ::unsetenv("ZORVIK_HOME");
     platform::SetDataHome("");
     const fs::path exe = fs::read_symlink("/proc/self/exe");
     const std::string dir = platform::DataHome();
     EXPECT_EQ(dir, exe.parent_path().string());
+    EXPECT_EQ(platform::ProgramDir(), dir);
     EXPECT_TRUE(fs::equivalent(dir + "/" + exe.filename().string(), exe));
 }
 
-TEST_F(ExeDirTest, OverrideBeatsEnvironmentWhichBeatsExecutable) {
+TEST_F(AppFoldersTest, MovingTheDataHomeLeavesTheProgramFolder) {
+    const std::string program = platform::ProgramDir();
+    ::setenv("ZORVIK_HOME", "/tmp/zorvik-home", 1);
+    platform::SetDataHome("/srv/zorvik");
+    EXPECT_EQ(platform::DataHome(), "/srv/zorvik");
+    EXPECT_EQ(platform::ProgramDir(), program);
+    EXPECT_EQ(program, fs::read_symlink("/proc/self/exe").parent_path().string());
+}
+
+TEST_F(AppFoldersTest, OverrideBeatsEnvironmentWhichBeatsExecutable) {
     ::setenv("ZORVIK_HOME", "/tmp/zorvik-home/", 1);
     platform::SetDataHome("");
     EXPECT_EQ(platform::DataHome(), "/tmp/zorvik-home");

@@ -1,0 +1,81 @@
+// The composition both front ends share: start-up, the service's report of
+// its sockets, an address switch off the UI thread, and the shutdown.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "app/Program.h"
+#include "common/TestUtil.h"
+#include "platform/AppFolders.h"
+
+namespace {
+
+int argc = 1;
+char arg0[] = "program_tests";
+char* argv[] = {arg0, nullptr};
+
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20000) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs) return false;
+        QCoreApplication::processEvents();
+        QThread::msleep(2);
+    }
+    return true;
+}
+
+TEST(ProgramTest, ServiceReportsItsSocketsAndSwitchesAddressWithoutBlocking) {
+    QCoreApplication application(argc, argv);
+    testutil::TempDir home;
+    platform::SetDataHome(home.path());
+    QObject window;
+    std::vector<std::pair<std::string, quint32>> ready;
+    std::vector<std::pair<std::string, bool>> switched;
+    {
+        app::Program program(&window);
+        QObject::connect(&program, &app::Program::serviceReady,
+                         [&](const QString& address, quint32 flags) {
+                             ready.emplace_back(address.toStdString(), flags);
+                         });
+        QObject::connect(&program, &app::Program::ipChanged,
+                         [&](const QString& address, bool started) {
+                             switched.emplace_back(address.toStdString(), started);
+                         });
+        const auto report = program.Start("127.0.0.1");
+        EXPECT_TRUE(report.started);
+        EXPECT_TRUE(report.folderProblem.empty());
+        const quint32 both = conservice::Service::FLAG_UDP_RUNNING |
+                             conservice::Service::FLAG_HTTP_RUNNING;
+        ASSERT_TRUE(WaitFor([&] { return !ready.empty(); }));
+        EXPECT_EQ(ready[0], std::make_pair(std::string("127.0.0.1"), both));
+
+        // Two switches asked for at once: the call returns at once, the
+        // second runs after the first, and the service ends on the last one.
+        QElapsedTimer timer;
+        timer.start();
+        program.ChangeIp("127.0.0.2");
+        program.ChangeIp("127.0.0.3");
+        EXPECT_LT(timer.elapsed(), 200);
+        ASSERT_TRUE(WaitFor([&] { return switched.size() == 2; }));
+        EXPECT_EQ(switched[0], std::make_pair(std::string("127.0.0.2"), true));
+        EXPECT_EQ(switched[1], std::make_pair(std::string("127.0.0.3"), true));
+        ASSERT_TRUE(WaitFor([&] { return !ready.empty() && ready.back().first == "127.0.0.3"; }));
+        EXPECT_EQ(ready.back().second, both);
+        EXPECT_EQ(program.service().Address(), "127.0.0.3");
+
+        // The same address again is no switch.
+        program.ChangeIp("127.0.0.3");
+        ASSERT_TRUE(WaitFor([&] { return switched.size() == 3; }));
+        EXPECT_FALSE(switched[2].second);
+    }
+    // Shut down: the log writer went last and wrote its own end.
+    std::string logs;
+    testutil::RunCommand("cat '" + home.path() + "'/PLog/*.log", &logs);
+    EXPECT_NE(logs.find("NetLogMgrThread exit"), std::string::npos) << logs;
+    platform::SetDataHome("");
+}
+
+}  // namespace
