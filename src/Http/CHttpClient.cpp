@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "Http/CurlFailure.h"
 #include "Http/CurlTls.h"
 #include "support/LogRecorder.h"
 
@@ -17,12 +18,27 @@ constexpr std::size_t kReadChunk = 1024;
 // one of them and is not kept in memory.
 constexpr std::size_t kMaxReply = 64 * 1024;
 
+#ifndef ZORVIK_VERIFY_SERVICE_HOST
+#define ZORVIK_VERIFY_SERVICE_HOST 1
+#endif
+
+// What the transfer callbacks share with Post.
+struct Exchange {
+    std::string received;
+    bool tooLarge = false;
+    const std::atomic<bool>* cancel = nullptr;
+};
+
 // Appends the received bytes in slices of at most kReadChunk bytes, each
 // taken up to its first NUL byte.
 size_t CollectReply(char* data, size_t size, size_t count, void* user) {
-    auto* reply = static_cast<std::string*>(user);
+    auto& exchange = *static_cast<Exchange*>(user);
+    std::string* reply = &exchange.received;
     const size_t total = size * count;
-    if (reply->size() + total > kMaxReply) return 0;  // ends the transfer as a failure
+    if (reply->size() + total > kMaxReply) {
+        exchange.tooLarge = true;
+        return 0;  // ends the transfer as a failure
+    }
     for (size_t offset = 0; offset < total; offset += kReadChunk) {
         const size_t length = std::min(kReadChunk, total - offset);
         const char* slice = data + offset;
@@ -32,7 +48,14 @@ size_t CollectReply(char* data, size_t size, size_t count, void* user) {
     return total;
 }
 
+int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<Exchange*>(user)->cancel;
+    return cancel != nullptr && cancel->load() ? 1 : 0;
+}
+
 }  // namespace
+
+bool VerifiesServiceHostName() { return ZORVIK_VERIFY_SERVICE_HOST != 0; }
 
 bool IsHttpUrl(const std::string& url) {
     const auto colon = url.find("://");
@@ -68,13 +91,21 @@ void CHttpClient::CloseRequest() {
     // stays in the session's cache for the next request.
 }
 
-int CHttpClient::Post(std::string url, std::string body, std::string& reply) {
+RequestResult CHttpClient::Post(std::string url, std::string body, std::string& reply) {
     reply.clear();
-    if (!IsHttpUrl(url) || session_ == nullptr) {
-        return kPostFailed;
+    if (!IsHttpUrl(url)) {
+        return FailWith(RequestError::kBadRequest, "not an http or https address: " + url);
     }
     if (body.size() > kMaxPostBody) {
-        return kPostFailed;
+        return FailWith(
+            RequestError::kBadRequest,
+            "request body of " + std::to_string(body.size()) + " bytes is over the limit");
+    }
+    if (session_ == nullptr) {
+        return FailWith(RequestError::kTransfer, "no HTTP session (libcurl did not start)");
+    }
+    if (cancel_ != nullptr && cancel_->load()) {
+        return FailWith(RequestError::kCancelled, "cancelled");
     }
 
     CURL* curl = session_;
@@ -88,9 +119,19 @@ int CHttpClient::Post(std::string url, std::string body, std::string& reply) {
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeoutMs_);
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, static_cast<long>(kReadChunk));
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &CollectReply);
-    std::string received;
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
-    ApplyTls(curl, /*checkHostName=*/false);
+    Exchange exchange;
+    exchange.cancel = cancel_;
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &exchange);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckCancel);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &exchange);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    char errorBuffer[kCurlErrorSize] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
+    // The /inter reply names the installer to download: without the host
+    // check, anyone on the path with any certificate a trusted authority
+    // signed for any name could answer in the service's name and hand us
+    // their own installer.
+    ApplyTls(curl, VerifiesServiceHostName());
 
     const std::string agent = "User-Agent: " + userAgent_;
     curl_slist* headers = nullptr;
@@ -105,18 +146,19 @@ int CHttpClient::Post(std::string url, std::string body, std::string& reply) {
     support::LogPost("SendRequest::::" + body, kHttpClientTag);
 
     const CURLcode code = curl_easy_perform(curl);
+    RequestResult result = DescribeCurlResult(curl, code, errorBuffer);
+    // The buffers named in the session die with this call.
     curl_easy_setopt(curl, CURLOPT_HTTPHEADER, nullptr);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
     curl_slist_free_all(headers);
     CloseRequest();
 
-    if (code == CURLE_OPERATION_TIMEDOUT) {
-        return kPostTimedOut;
+    if (exchange.tooLarge) {
+        return FailWith(RequestError::kTransfer, "reply over " + std::to_string(kMaxReply / 1024) +
+                                                     " KiB, not the service's");
     }
-    if (code != CURLE_OK) {
-        return kPostFailed;
-    }
-    reply = std::move(received);
-    return kPostOk;
+    if (result.Ok()) reply = std::move(exchange.received);
+    return result;
 }
 
 }  // namespace http

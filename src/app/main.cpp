@@ -28,6 +28,8 @@ void UseUtf8CharacterType() {
 
 // --check-update: asks the update service, downloads an offered installer
 // and exits; the LAN service is not started and the installer never runs.
+// Exit status: 0 up to date or installer downloaded, 3 the check failed,
+// 4 the download failed; the cause is printed on stderr.
 int RunCheckUpdateMode() {
     for (const std::string& problem : support::LoadSettings())
         std::fprintf(stderr, "ZorvikVRClient: %s\n", problem.c_str());
@@ -35,7 +37,7 @@ int RunCheckUpdateMode() {
     if (!support::ResolveOutputFolders(&folderProblem))
         std::fprintf(stderr, "ZorvikVRClient: %s\n", folderProblem.c_str());
     support::StartLogThread();
-    const int status = update::RunCheckUpdate(std::cout, support::GetDownloadDir());
+    const int status = update::RunCheckUpdate(std::cout, std::cerr, support::GetDownloadDir());
     std::cout.flush();
     support::StopLogThread();
     return status;

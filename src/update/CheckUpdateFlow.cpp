@@ -6,36 +6,44 @@
 
 namespace update {
 
-int RunCheckUpdate(std::ostream& out, const std::string& downloadDir, const std::string& baseUrl) {
+void LogCheckOutcome(const CheckResult& result) {
+    if (result.kind == CheckKind::kOffered) return;
+    support::LogPost("检测更新------FALSE", kCheckUpdateTag);
+    if (result.kind == CheckKind::kFailed) {
+        support::LogPost("update check failed: " + result.failure.text, kCheckUpdateTag);
+    }
+}
+
+int RunCheckUpdate(std::ostream& out, std::ostream& err, const std::string& downloadDir,
+                   const std::string& baseUrl) {
     support::LogPost("检测更新", kCheckUpdateTag);
     ServiceApi api(baseUrl);
     api.Init();
-    std::string url;
-    std::string version;
-    // An offer whose version or address holds anything but plain text is not
-    // taken: it would be printed and used as a file name.
-    const auto printable = [](const std::string& text) {
-        for (const unsigned char c : text)
-            if (c < 0x20 || c == 0x7F) return false;
-        return true;
-    };
-    if (api.CheckUpdate(url, version) != 1 || !IsPlainVersion(version) || !printable(url)) {
-        support::LogPost("检测更新------FALSE", kCheckUpdateTag);
-        out << "已是最新版" << std::endl;
-        return 0;
+    const CheckResult check = api.CheckUpdate();
+    LogCheckOutcome(check);
+    if (check.kind == CheckKind::kUpToDate) {
+        out << kUpToDateText << std::endl;
+        return kExitDone;
     }
-    out << "新版本 " << version << " " << url << std::endl;
+    if (check.kind == CheckKind::kFailed) {
+        err << "update check failed: " << check.failure.text << std::endl;
+        return kExitCheckFailed;
+    }
+    out << "新版本 " << check.version << " " << check.url << std::endl;
     support::LogPost("开始下载", kCheckUpdateTag);
 
     UpdateDownloader downloader;
-    const std::string target = InstallerPath(downloadDir, version);
-    if (!downloader.DownloadFile(url, target, {})) {
-        out << "下载失败" << std::endl;
-        return 0;
+    const std::string target = InstallerPath(downloadDir, check.version);
+    const UpdateFailure failure = downloader.DownloadFile(check.url, target, {});
+    if (failure.Failed()) {
+        support::LogPost("download failed: " + failure.text, kDownloadTag);
+        out << kDownloadFailedText << std::endl;
+        err << "download failed: " << failure.text << std::endl;
+        return kExitDownloadFailed;
     }
     support::LogPost("下载完成", kDownloadTag);
     out << target << std::endl;
-    return 0;
+    return kExitDone;
 }
 
 }  // namespace update

@@ -7,6 +7,7 @@
 
 #include "support/Digest.h"
 #include "support/SystemUtils.h"
+#include "update/UpdateDownloader.h"
 
 #ifndef ZORVIK_DEFAULT_SERVICE_URL
 #define ZORVIK_DEFAULT_SERVICE_URL "https://update.zorvik.invalid"
@@ -98,20 +99,21 @@ void ServiceApi::Init() {
     userAgent_ = std::string(kUserAgentPrefix) + "(" + osVersion_ + ")";
 }
 
-int ServiceApi::RequestSignKey(std::string& key) {
+UpdateFailure ServiceApi::RequestSignKey(std::string& key) {
     if (!client_) {
-        return 0;
+        return MakeFailure(FailureKind::kRequest, "service API used before Init");
     }
     const std::string url = baseUrl_ + "/sign";
     const std::string body = BuildSignBody();
     client_->SetRequestInfo(url, body, userAgent_);
     std::string reply;
-    if (client_->Post(url, body, reply) != http::kPostOk) {
-        return 0;
+    const http::RequestResult sent = client_->Post(url, body, reply);
+    if (!sent.Ok()) {
+        return RequestFailure(sent);
     }
     Json::Value root;
     if (!ParseJson(reply, root)) {
-        return 0;
+        return ReplyNotUnderstood("/sign answer is not JSON");
     }
     key.clear();
     if (root.isObject()) {
@@ -120,65 +122,95 @@ int ServiceApi::RequestSignKey(std::string& key) {
             key = StringMember(content[0], "key");
         }
     }
-    return 1;
+    return UpdateFailure();
 }
 
-int ServiceApi::CheckUpdate(std::string& url, std::string& version) {
-    url.clear();
-    version.clear();
+CheckResult ServiceApi::CheckUpdate() {
+    CheckResult result;
     std::string key;
-    if (RequestSignKey(key) != 1) {
-        return 0;
+    result.failure = RequestSignKey(key);
+    if (result.failure.Failed()) {
+        return result;
     }
     const std::string body = BuildInterBody(appVersion_, key);
     if (body.empty()) {
-        return 0;
+        result.failure = ReplyNotUnderstood("/sign key of " + std::to_string(key.size()) +
+                                            " characters is too long");
+        return result;
     }
     const std::string interUrl = baseUrl_ + "/inter";
     client_->SetRequestInfo(interUrl, BuildQueryJson(appVersion_), userAgent_);
     std::string reply;
-    if (client_->Post(interUrl, body, reply) != http::kPostOk) {
-        return 0;
+    const http::RequestResult sent = client_->Post(interUrl, body, reply);
+    if (!sent.Ok()) {
+        result.failure = RequestFailure(sent);
+        return result;
     }
     UpdateInfo info;
-    if (ParseUpdateReply(reply, info) != 1) {
-        return 0;
+    result.failure = ParseUpdateReply(reply, info);
+    if (result.failure.Failed()) {
+        return result;
     }
-    if (info.status == kStatusNoUpdate201 || info.status == kStatusNoUpdate207 ||
-        info.version == appVersion_) {
-        return 0;
+    // No content, a "nothing to install" status or our own version.
+    if (info.status.empty() || info.status == kStatusNoUpdate201 ||
+        info.status == kStatusNoUpdate207 || info.version == appVersion_) {
+        result.kind = CheckKind::kUpToDate;
+        return result;
     }
-    // Only a successful answer with somewhere to download from is an offer;
-    // unknown statuses and an empty address mean "no update".
-    if (info.status != "1" || info.url.empty()) {
-        return 0;
+    if (info.status != "1") {
+        result.failure = ReplyNotUnderstood("unknown update status \"" + info.status + "\"");
+        return result;
     }
-    url = info.url;
-    version = info.version;
-    return 1;
+    // The version becomes part of a file name and both are printed: an
+    // offer that is not plain text is not taken.
+    if (!IsPlainVersion(info.version)) {
+        result.failure = ReplyNotUnderstood("offered version \"" + info.version +
+                                            "\" is not a plain version text");
+        return result;
+    }
+    if (info.url.empty()) {
+        result.failure = ReplyNotUnderstood("offer of " + info.version + " without an address");
+        return result;
+    }
+    for (const unsigned char c : info.url) {
+        if (c < 0x20 || c == 0x7F) {
+            result.failure = ReplyNotUnderstood("download address holds control characters");
+            return result;
+        }
+    }
+    result.kind = CheckKind::kOffered;
+    result.url = info.url;
+    result.version = info.version;
+    return result;
 }
 
-int ServiceApi::ParseUpdateReply(const std::string& reply, UpdateInfo& info) {
+UpdateFailure ServiceApi::ParseUpdateReply(const std::string& reply, UpdateInfo& info) {
     info = UpdateInfo();
     const std::string plain = support::AesEcbDecrypt(AesKey(), support::Base64Decode(reply));
     Json::Value root;
     if (!ParseJson(plain, root) || !root.isObject()) {
-        return 0;
+        return ReplyNotUnderstood("/inter answer does not decrypt to a JSON object");
     }
     if (StringMember(root, "status") != "1") {
         info.statusDesc = StringMember(root, "status_desc");
-        return 0;
+        const Json::Value& outer = root["status"];
+        const std::string status = outer.isString() ? "\"" + outer.asString() + "\""
+                                   : outer.isNull() ? std::string("missing")
+                                                    : std::string("not a text");
+        return MakeFailure(FailureKind::kServiceError,
+                           "service refused the check: status " + status +
+                               (info.statusDesc.empty() ? "" : " (" + info.statusDesc + ")"));
     }
     const Json::Value& content = root["content"];
     if (content.isNull()) {
-        return 1;  // nothing offered: every field stays empty
+        return UpdateFailure();  // nothing offered: every field stays empty
     }
     if (!content.isArray() || content.empty() || !content[0].isObject()) {
-        return 0;
+        return ReplyNotUnderstood("/inter content is not a list of objects");
     }
     const Json::Value& first = content[0];
     if (!first["status"].isString()) {
-        return 0;
+        return ReplyNotUnderstood("/inter content[0] has no status text");
     }
     info.status = first["status"].asString();
     info.url = StringMember(first, "url");
@@ -186,7 +218,7 @@ int ServiceApi::ParseUpdateReply(const std::string& reply, UpdateInfo& info) {
     info.version = StringMember(first, "version");
     info.versionCode = IntegerMember(first, "version_code");
     info.updateType = IntegerMember(first, "update_type");
-    return 1;
+    return UpdateFailure();
 }
 
 }  // namespace update

@@ -4,6 +4,8 @@
 #include <string>
 
 #include "Http/CHttpClient.h"
+#include "update/CheckResult.h"
+#include "update/UpdateFailure.h"
 
 namespace update {
 
@@ -47,7 +49,8 @@ std::string BuildInterBody(const std::string& appVersion, const std::string& key
 
 // The two-request conversation with the update service: /sign for a
 // short-lived key, then /inter with the encrypted update query.
-// Synchronous; one object is used by one thread at a time.
+// Synchronous; one object is used by one thread at a time. Failures are
+// returned as data, with their cause.
 class ServiceApi {
 public:
     // `baseUrl` "" means ServiceBaseUrl().
@@ -57,18 +60,29 @@ public:
     // Creates the HTTP client on the first call; sets OsVersion and UserAgent.
     void Init();
 
-    // 1 when a JSON reply was parsed (key set, "" when the reply has no
-    // content), 0 otherwise.
-    int RequestSignKey(std::string& key);
+    // Asks /sign for the key. Nothing failed when a JSON reply was parsed
+    // (key set, "" when the reply has no content); otherwise the request's
+    // failure or "reply not understood".
+    UpdateFailure RequestSignKey(std::string& key);
 
-    // 1 when an update is offered: url and version are set (never empty url).
-    // 0 for no update and for every failure; both outputs are then cleared.
-    int CheckUpdate(std::string& url, std::string& version);
+    // The whole check:
+    // - kOffered: a status "1" offer of another version than AppVersion,
+    //   with a plain version text and a download address without control
+    //   characters (url never empty);
+    // - kUpToDate: status "201" or "207", the program's own version, or no
+    //   content at all (or an empty status);
+    // - kFailed: a request failed, the service reported an error (outer
+    //   status not "1"), or the reply was not understood (not decodable,
+    //   members of the wrong type, an unknown status, an offer without an
+    //   address or with an unusable version text).
+    CheckResult CheckUpdate();
 
-    // Decodes and decrypts an /inter reply. 1 when the outer status is "1"
-    // and content[0] carries the expected members; 0 otherwise (statusDesc
-    // is filled when the reply says why).
-    int ParseUpdateReply(const std::string& reply, UpdateInfo& info);
+    // Decodes and decrypts an /inter reply into `info`. Nothing failed when
+    // the outer status is "1" and content[0] carries the expected members,
+    // or content is null (every field then stays empty). kServiceError when
+    // the outer status is another (statusDesc is filled when the reply says
+    // why); kReplyNotUnderstood for anything else.
+    UpdateFailure ParseUpdateReply(const std::string& reply, UpdateInfo& info);
 
     // The version compared with the offered one; the program's own by default.
     void SetAppVersion(std::string version) { appVersion_ = std::move(version); }

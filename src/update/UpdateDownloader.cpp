@@ -5,9 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
-#include <string_view>
+#include <cstring>
 
+#include "Http/CurlFailure.h"
 #include "Http/CurlTls.h"
 #include "platform/FileSystem.h"
 #include "support/LogRecorder.h"
@@ -21,10 +23,12 @@ struct Transfer {
     std::string target;
     std::string partial;  // the file being written; renamed to `target` when complete
     const UpdateDownloader::ProgressFn* progress = nullptr;
-    const std::atomic<bool>* abort = nullptr;
+    const std::atomic<bool>* cancel = nullptr;
     std::FILE* file = nullptr;
     bool created = false;
-    curl_off_t length = -1;  // Content-Length, -1 when not given
+    long wrongStatus = 0;     // the status of an answer other than 200
+    std::string fileProblem;  // why the file could not be made or written
+    curl_off_t length = -1;   // Content-Length, -1 when not given
     curl_off_t total = 0;
     int lastPercent = -1;
 
@@ -41,10 +45,17 @@ std::string ParentFolder(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
+std::string SystemError(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+
 // Creates the target once the answer is known to be a 200; logs its length.
 bool OpenTarget(Transfer& t) {
     const std::string folder = ParentFolder(t.target);
+    errno = 0;
     if (!folder.empty() && !platform::MakeDirectories(folder)) {
+        t.fileProblem = errno != 0 ? SystemError("cannot create the folder", folder)
+                                   : "cannot create the folder " + folder + ": not a folder";
         return false;
     }
     // A hidden file beside the installer: an interrupted download never
@@ -55,10 +66,12 @@ bool OpenTarget(Transfer& t) {
                           ".part-XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
+        t.fileProblem = SystemError("cannot create a file beside", t.target);
         return false;
     }
     t.file = ::fdopen(fd, "wb");
     if (t.file == nullptr) {
+        t.fileProblem = SystemError("cannot open", pattern);
         ::close(fd);
         ::unlink(pattern.c_str());
         return false;
@@ -72,19 +85,25 @@ bool OpenTarget(Transfer& t) {
     return true;
 }
 
-bool IsOk(CURL* curl) {
+long StatusOf(CURL* curl) {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    return status == 200;
+    return status;
 }
 
 size_t WriteBlock(char* data, size_t size, size_t count, void* user) {
     auto& t = *static_cast<Transfer*>(user);
     const size_t bytes = size * count;
-    if (!t.created && (!IsOk(t.curl) || !OpenTarget(t))) {
-        return 0;  // not a 200 or no file: abandon the transfer
+    if (!t.created) {
+        const long status = StatusOf(t.curl);
+        if (status != 200) {
+            t.wrongStatus = status;
+            return 0;  // not the installer: abandon the transfer
+        }
+        if (!OpenTarget(t)) return 0;
     }
     if (std::fwrite(data, 1, bytes, t.file) != bytes) {
+        t.fileProblem = SystemError("cannot write", t.partial);
         return 0;
     }
     t.total += static_cast<curl_off_t>(bytes);
@@ -95,8 +114,35 @@ size_t WriteBlock(char* data, size_t size, size_t count, void* user) {
     return bytes;
 }
 
-int CheckAbort(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->abort->load() ? 1 : 0;
+int CheckCancel(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<Transfer*>(user)->cancel;
+    return cancel != nullptr && cancel->load() ? 1 : 0;
+}
+
+// Why the transfer that ended with `code` did not give a whole installer,
+// or no failure when it did. Leaves the file, if any, open.
+UpdateFailure Judge(Transfer& t, CURLcode code, const char* errorBuffer) {
+    if (!t.fileProblem.empty()) {
+        return MakeFailure(FailureKind::kFile, t.fileProblem);
+    }
+    const long status = t.wrongStatus != 0 ? t.wrongStatus : StatusOf(t.curl);
+    if (t.wrongStatus != 0 || (code == CURLE_OK && status != 200)) {
+        return RequestFailure(http::FailWith(
+            http::RequestError::kHttpStatus,
+            "the server answered HTTP " + std::to_string(status) + " instead of the installer"));
+    }
+    if (code != CURLE_OK) {
+        return RequestFailure(http::DescribeCurlResult(t.curl, code, errorBuffer));
+    }
+    if (!t.created && !OpenTarget(t)) {  // an empty body still makes an (empty) file
+        return MakeFailure(FailureKind::kFile, t.fileProblem);
+    }
+    if (t.length >= 0 && t.total != t.length) {
+        return RequestFailure(http::FailWith(http::RequestError::kIncomplete,
+                                             "received " + std::to_string(t.total) + " of " +
+                                                 std::to_string(t.length) + " announced bytes"));
+    }
+    return UpdateFailure();
 }
 
 }  // namespace
@@ -124,28 +170,29 @@ bool IsPlainVersion(const std::string& version) {
     return true;
 }
 
-UpdateDownloader::~UpdateDownloader() {
-    Abort();
-    Join();
-}
-
-bool UpdateDownloader::DownloadFile(const std::string& url, const std::string& target,
-                                    const ProgressFn& progress) {
+UpdateFailure UpdateDownloader::DownloadFile(const std::string& url, const std::string& target,
+                                             const ProgressFn& progress) {
     if (target.empty()) {
-        return false;
+        return MakeFailure(FailureKind::kFile, "no file name for the installer");
+    }
+    if (cancel_ != nullptr && cancel_->load()) {
+        return RequestFailure(http::FailWith(http::RequestError::kCancelled, "cancelled"));
     }
     http::EnsureCurlGlobalInit();
     CURL* curl = curl_easy_init();
     if (curl == nullptr) {
-        return false;
+        return RequestFailure(
+            http::FailWith(http::RequestError::kTransfer, "libcurl could not start a transfer"));
     }
     Transfer t;
     t.curl = curl;
     t.target = target;
     t.progress = &progress;
-    t.abort = &abort_;
+    t.cancel = cancel_;
+    char errorBuffer[http::kCurlErrorSize] = {};
 
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // An https address is never followed down to plain http.
     const bool secure = url.compare(0, 8, "https://") == 0;
@@ -153,79 +200,42 @@ bool UpdateDownloader::DownloadFile(const std::string& url, const std::string& t
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs_.load());
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, connectTimeoutMs_);
     // A transfer that trickles below 1 KiB/s for the stall time is given up,
     // and no installer is larger than kMaxInstallerBytes.
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1024L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallTimeoutSec_.load());
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, kMaxInstallerBytes);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, stallTimeoutSec_);
+    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxInstallerBytes));
     curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, kDownloadBlock);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBlock);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckAbort);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CheckCancel);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    // What we run comes from here, so the certificate must name this host.
     http::ApplyTls(curl, /*checkHostName=*/true);
 
     const CURLcode code = curl_easy_perform(curl);
-    bool ok = code == CURLE_OK && IsOk(curl);
-    if (ok && !t.created) {
-        ok = OpenTarget(t);  // an empty body still makes an (empty) file
-    }
-    if (ok && t.length >= 0 && t.total != t.length) {
-        ok = false;  // ended early
-    }
-    if (t.file != nullptr && std::fclose(t.file) != 0) {
-        ok = false;
+    UpdateFailure failure = Judge(t, code, errorBuffer);
+    if (t.file != nullptr && std::fclose(t.file) != 0 && !failure.Failed()) {
+        failure = MakeFailure(FailureKind::kFile, SystemError("cannot write", t.partial));
     }
     curl_easy_cleanup(curl);
 
-    if (ok && ::rename(t.partial.c_str(), target.c_str()) != 0) {
-        ok = false;
+    if (!failure.Failed() && ::rename(t.partial.c_str(), target.c_str()) != 0) {
+        failure =
+            MakeFailure(FailureKind::kFile, SystemError("cannot rename the download to", target));
     }
-    if (!ok) {
+    if (failure.Failed()) {
         if (t.created) {
             ::unlink(t.partial.c_str());
         }
-        return false;
+        return failure;
     }
     if (t.lastPercent < 100) {
         t.Report(100);
     }
-    return true;
-}
-
-bool UpdateDownloader::Start(const std::string& url, const std::string& version,
-                             const std::string& downloadDir, ProgressFn progress,
-                             FinishedFn finished) {
-    if (worker_.joinable()) {
-        return false;
-    }
-    abort_ = false;
-    result_ = kDownloadFailed;
-    worker_ = std::thread([this, url, version, downloadDir, progress = std::move(progress),
-                           finished = std::move(finished)] {
-        const std::string target = InstallerPath(downloadDir, version);
-        const bool ok = DownloadFile(url, target, progress);
-        result_ = ok ? kDownloadSucceeded : kDownloadFailed;
-        if (finished) {
-            finished(result_, target);
-        }
-    });
-    return true;
-}
-
-void UpdateDownloader::Join() {
-    if (!worker_.joinable()) {
-        return;
-    }
-    // Destroyed from its own `finished` callback: the worker ends right after
-    // that call returns and cannot wait for itself.
-    if (worker_.get_id() == std::this_thread::get_id()) {
-        worker_.detach();
-        return;
-    }
-    worker_.join();
+    return UpdateFailure();
 }
 
 }  // namespace update

@@ -3,7 +3,8 @@
 #include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
+
+#include "update/UpdateFailure.h"
 
 namespace update {
 
@@ -15,10 +16,6 @@ inline constexpr long kDownloadBlock = 10240;
 // The largest installer accepted.
 inline constexpr long long kMaxInstallerBytes = 1LL << 30;
 
-// DownloadResult values.
-inline constexpr int kDownloadSucceeded = 0;
-inline constexpr int kDownloadFailed = 1;
-
 // The installer file for a version: downloadDir + "Zorvik助手" + version +
 // ".exe" (downloadDir ends with "/"). "" unless IsPlainVersion(version).
 std::string InstallerPath(const std::string& downloadDir, const std::string& version);
@@ -28,13 +25,15 @@ std::string InstallerPath(const std::string& downloadDir, const std::string& ver
 // on a terminal.
 bool IsPlainVersion(const std::string& version);
 
-// Downloads the update installer; the core of the download dialog.
+// Downloads the update installer; the core of the download dialog. It runs
+// on the caller's thread (UpdateCheckWorker runs it on a thread of its own).
 //
 // DownloadFile fetches with GET (https over TLS with full certificate
-// checks, ZORVIK_CA_FILE honoured), following redirects. Only a 200 answer
-// whose body is complete (as long as its Content-Length, when given) and
-// fully written counts; on any failure the partial file is removed. Missing
-// folders above the target are created.
+// checks, host name included, ZORVIK_CA_FILE honoured), following
+// redirects, never from https down to http. Only a 200 answer whose body is
+// complete (as long as its Content-Length, when given) and fully written
+// counts; on any failure the partial file is removed. Missing folders above
+// the target are created.
 //
 // Progress is the integer part of received ÷ Content-Length × 100, reported
 // after every block written; without a Content-Length nothing is reported
@@ -42,32 +41,17 @@ bool IsPlainVersion(const std::string& version);
 class UpdateDownloader {
 public:
     using ProgressFn = std::function<void(int percent)>;
-    // result is kDownloadSucceeded or kDownloadFailed; path is the target.
-    using FinishedFn = std::function<void(int result, const std::string& path)>;
 
-    UpdateDownloader() = default;
-    // Asks a running worker to stop and waits for it.
-    ~UpdateDownloader();
-    UpdateDownloader(const UpdateDownloader&) = delete;
-    UpdateDownloader& operator=(const UpdateDownloader&) = delete;
+    // Nothing failed when the installer is complete at `target`; otherwise
+    // the cause: the request (kRequest, with kHttpStatus for an answer other
+    // than 200 and kIncomplete for a short one) or the file (kFile).
+    // `progress` may be empty.
+    UpdateFailure DownloadFile(const std::string& url, const std::string& target,
+                               const ProgressFn& progress);
 
-    // Returns true on success. `progress` may be empty. Blocking.
-    bool DownloadFile(const std::string& url, const std::string& target,
-                      const ProgressFn& progress);
-
-    // The worker: on its own thread, downloads `url` to
-    // InstallerPath(downloadDir, version), sets DownloadResult, then calls
-    // `finished`. Both callbacks run on the worker thread. Returns false when
-    // a worker is already running.
-    bool Start(const std::string& url, const std::string& version, const std::string& downloadDir,
-               ProgressFn progress, FinishedFn finished);
-    // Waits for the worker, if any.
-    void Join();
-    // Ends a running download early; it then fails.
-    void Abort() { abort_ = true; }
-
-    // kDownloadSucceeded or kDownloadFailed, valid once `finished` was called.
-    int DownloadResult() const { return result_; }
+    // A flag another thread may set to end a running download early (it then
+    // fails as kCancelled, within about a second). Null means none.
+    void SetCancelFlag(const std::atomic<bool>* cancel) { cancel_ = cancel; }
 
     // Connection time-out (default 2000 ms) and the longest time without any
     // data received before the transfer is given up (default 30 s).
@@ -75,11 +59,9 @@ public:
     void SetStallTimeoutSec(long seconds) { stallTimeoutSec_ = seconds; }
 
 private:
-    std::thread worker_;
-    std::atomic<bool> abort_{false};
-    std::atomic<int> result_{kDownloadFailed};
-    std::atomic<long> connectTimeoutMs_{2000};
-    std::atomic<long> stallTimeoutSec_{30};
+    const std::atomic<bool>* cancel_ = nullptr;
+    long connectTimeoutMs_ = 2000;
+    long stallTimeoutSec_ = 30;
 };
 
 }  // namespace update

@@ -71,10 +71,14 @@ ReplyServer::ReplyServer() {
     const std::time_t now = std::time(nullptr);
     const std::string from = Stamp(now - 86400);
     const std::string until = Stamp(now + 2 * 86400);
-    if (!MakeCertificate(certs, "good", "127.0.0.1", "IP:127.0.0.1", from, until) ||
+    // Clients check the host name: the certificates for this machine name
+    // the address the tests connect to, and "localhost".
+    const std::string local = "IP:127.0.0.1,DNS:localhost";
+    if (!MakeCertificate(certs, "good", "127.0.0.1", local, from, until) ||
         !MakeCertificate(certs, "other", "other.example", "DNS:other.example", from, until) ||
-        !MakeCertificate(certs, "expired", "127.0.0.1", "IP:127.0.0.1", "20200101000000Z",
-                         "20200201000000Z")) {
+        !MakeCertificate(certs, "expired", "127.0.0.1", local, "20200101000000Z",
+                         "20200201000000Z") ||
+        !MakeCertificate(certs, "untrusted", "127.0.0.1", local, from, until)) {
         return;
     }
     WriteFile(certs + "/trusted.pem", ReadFile(certs + "/good.pem") +
@@ -97,8 +101,10 @@ ReplyServer::ReplyServer() {
     const std::string good = certs + "/good.pem:" + certs + "/good.key";
     const std::string other = certs + "/other.pem:" + certs + "/other.key";
     const std::string expired = certs + "/expired.pem:" + certs + "/expired.key";
-    const char* argv[] = {"python3",     script.c_str(),  root.c_str(), good.c_str(),
-                          other.c_str(), expired.c_str(), "-",          nullptr};
+    const std::string untrusted = certs + "/untrusted.pem:" + certs + "/untrusted.key";
+    const char* argv[] = {"python3",    script.c_str(),    root.c_str(),
+                          good.c_str(), other.c_str(),     expired.c_str(),
+                          "-",          untrusted.c_str(), nullptr};
     const int rc =
         posix_spawnp(&pid_, "python3", &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -114,7 +120,8 @@ ReplyServer::ReplyServer() {
         line += c;
     }
     close(out[0]);
-    std::istringstream(line) >> httpsPort_ >> otherPort_ >> expiredPort_ >> httpPort_;
+    std::istringstream(line) >> httpsPort_ >> otherPort_ >> expiredPort_ >> httpPort_ >>
+        untrustedPort_;
 }
 
 ReplyServer::~ReplyServer() {
@@ -136,6 +143,9 @@ std::string ReplyServer::ExpiredUrl(std::string_view path) const {
 }
 std::string ReplyServer::HttpUrl(std::string_view path) const {
     return "http://127.0.0.1:" + std::to_string(httpPort_) + "/" + std::string(path);
+}
+std::string ReplyServer::UntrustedUrl(std::string_view path) const {
+    return "https://127.0.0.1:" + std::to_string(untrustedPort_) + "/" + std::string(path);
 }
 
 std::string ReplyServer::CertFile(std::string_view name) const {

@@ -12,11 +12,15 @@
 
 namespace testutil {
 
-// Starts reply_server.py on 127.0.0.1 with four listeners and certificates
+// Starts reply_server.py on 127.0.0.1 with five listeners and certificates
 // made for the occasion with the openssl command line: a valid one for
-// 127.0.0.1, a valid one naming another host, an expired one for 127.0.0.1,
-// and plain HTTP. ZORVIK_CA_FILE is pointed at the three certificates while
+// 127.0.0.1 (and localhost), a valid one naming another host, an expired one
+// for 127.0.0.1, plain HTTP, and a valid one for 127.0.0.1 that no one
+// trusts. ZORVIK_CA_FILE is pointed at the first three certificates while
 // the server lives. The server process is ended by its pid on destruction.
+//
+// A request whose path has a segment "hang" is read and never answered; one
+// whose last segment is "truncate" gets 5000 of 20000 announced bytes.
 class ReplyServer {
 public:
     ReplyServer();
@@ -30,8 +34,9 @@ public:
     std::string OtherHostUrl(std::string_view path) const;  // names another host
     std::string ExpiredUrl(std::string_view path) const;    // expired certificate
     std::string HttpUrl(std::string_view path) const;       // plain HTTP
+    std::string UntrustedUrl(std::string_view path) const;  // certificate nobody trusts
 
-    // The PEM file of one certificate: "good", "other" or "expired".
+    // The PEM file of one certificate: "good", "other", "expired" or "untrusted".
     std::string CertFile(std::string_view name) const;
 
     // The answer for `path` ("case/sign"), with an optional HTTP status.
@@ -50,6 +55,7 @@ private:
     int otherPort_ = 0;
     int expiredPort_ = 0;
     int httpPort_ = 0;
+    int untrustedPort_ = 0;
 };
 
 // A TCP port on 127.0.0.1 that nothing listens on (bound, then released).

@@ -9,9 +9,9 @@ bytes of ROOT/PATH (status from ROOT/PATH.status, 200 by default; 404 when
 the file is missing; a 301 to the address in ROOT/PATH.location when that
 exists) and stores the raw request in ROOT/PATH.request and the
 client's port in ROOT/PATH.peer.
-Special last path segments:
-  hang      reads the request and never answers
-  truncate  promises 20000 bytes, sends 5000 and closes the connection
+Special path segments:
+  hang      (anywhere in the path) reads the request and never answers
+  truncate  (last) promises 20000 bytes, sends 5000 and closes the connection
 """
 import http.server
 import os
@@ -42,8 +42,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 f.write(self.raw_requestline + head.encode("latin-1") + b"\r\n" + body)
             with open(name + ".peer", "w") as f:
                 f.write(str(self.client_address[1]))
-        last = self.path.rstrip("/").rsplit("/", 1)[-1]
-        if last == "hang":
+        segments = self.path.split("?", 1)[0].rstrip("/").split("/")
+        last = segments[-1]
+        if "hang" in segments:
             while True:
                 time.sleep(60)
         if last == "truncate":

@@ -10,6 +10,9 @@
 
 namespace {
 
+using update::CheckKind;
+using update::CheckResult;
+using update::FailureKind;
 using update::ServiceApi;
 using update::UpdateInfo;
 
@@ -73,7 +76,7 @@ TEST(ServiceApiBaseUrl, EnvironmentOverridesTheBuildSetting) {
 TEST(ServiceApiParse, FillsTheFieldsOrTheReason) {
     ServiceApi api("https://127.0.0.1:9");
     UpdateInfo info;
-    ASSERT_EQ(1, api.ParseUpdateReply(InterReply(Offer("1", "1.0.27")), info));
+    ASSERT_FALSE(api.ParseUpdateReply(InterReply(Offer("1", "1.0.27")), info).Failed());
     EXPECT_EQ("1", info.status);
     EXPECT_EQ("https://dl.example/setup.exe", info.url);
     EXPECT_EQ("notes", info.content);
@@ -81,16 +84,23 @@ TEST(ServiceApiParse, FillsTheFieldsOrTheReason) {
     EXPECT_EQ("27", info.versionCode);
     EXPECT_EQ("2", info.updateType);
 
-    EXPECT_EQ(0,
-              api.ParseUpdateReply(InterReply(R"({"status":"0","status_desc":"签名错误"})"), info));
+    const update::UpdateFailure refused =
+        api.ParseUpdateReply(InterReply(R"({"status":"0","status_desc":"签名错误"})"), info);
+    EXPECT_EQ(FailureKind::kServiceError, refused.kind);
+    EXPECT_EQ("service refused the check: status \"0\" (签名错误)", refused.text);
     EXPECT_EQ("签名错误", info.statusDesc);
     EXPECT_EQ("", info.url);
 
-    EXPECT_EQ(1, api.ParseUpdateReply(InterReply(R"({"status":"1","content":null})"), info));
+    EXPECT_FALSE(
+        api.ParseUpdateReply(InterReply(R"({"status":"1","content":null})"), info).Failed());
     EXPECT_EQ("", info.url);
-    EXPECT_EQ(0, api.ParseUpdateReply(InterReply("not json"), info));
-    EXPECT_EQ(0, api.ParseUpdateReply("@@@", info));
-    EXPECT_EQ(0, api.ParseUpdateReply(InterReply(R"({"status":"1","content":"x"})"), info));
+    for (const std::string& garbled :
+         {InterReply("not json"), std::string("@@@"), InterReply(R"({"status":"1","content":"x"})"),
+          InterReply(R"({"status":"1","content":[{"status":1}]})")}) {
+        const update::UpdateFailure failure = api.ParseUpdateReply(garbled, info);
+        EXPECT_EQ(FailureKind::kReplyNotUnderstood, failure.kind) << garbled;
+        EXPECT_EQ(0u, failure.text.find("reply not understood: ")) << failure.text;
+    }
 }
 
 using ServiceApiTest = testutil::ReplyServerTest;
@@ -102,10 +112,11 @@ TEST_F(ServiceApiTest, SendsBothRequestsAndOffersADifferentVersion) {
     ServiceApi api(server_->HttpsUrl("offer"));
     api.SetAppVersion(kAppVersion);
     api.Init();
-    std::string url = "stale", version = "stale";
-    ASSERT_EQ(1, api.CheckUpdate(url, version));
-    EXPECT_EQ("https://dl.example/setup.exe", url);
-    EXPECT_EQ("1.0.25", version);
+    const CheckResult result = api.CheckUpdate();
+    ASSERT_EQ(CheckKind::kOffered, result.kind) << result.failure.text;
+    EXPECT_EQ("https://dl.example/setup.exe", result.url);
+    EXPECT_EQ("1.0.25", result.version);
+    EXPECT_FALSE(result.failure.Failed());
 
     const std::string signRequest = server_->LastRequest("offer/sign");
     EXPECT_EQ(kSignBody, BodyOf(signRequest));
@@ -116,24 +127,48 @@ TEST_F(ServiceApiTest, SendsBothRequestsAndOffersADifferentVersion) {
 
 TEST_F(ServiceApiTest, DecisionCases) {
     const std::string key = R"({"status":"1","content":[{"key":"k1"}]})";
+    const std::string offer = InterReply(Offer("1", "1.0.27"));
+    const auto offerOf = [](const std::string& version, const std::string& url) {
+        return InterReply(R"({"status":"1","content":[{"status":"1","url":")" + url +
+                          R"(","version":")" + version + R"("}]})");
+    };
     struct Case {
         const char* name;
         std::string sign;
         int signStatus;
         std::string inter;  // "" sends no /inter file (404)
-        int result;
+        CheckKind kind;
+        FailureKind failure;
+        std::string text;  // part of the failure's text
     } cases[] = {
-        {"same-version", key, 200, InterReply(Offer("1", kAppVersion)), 0},
-        {"status-201", key, 200, InterReply(Offer("201", "1.0.27")), 0},
-        {"status-207", key, 200, InterReply(Offer("207", "1.0.27")), 0},
-        {"unknown-status", key, 200, InterReply(Offer("5", "1.0.27")), 0},
-        {"outer-status-0", key, 200, InterReply(R"({"status":"0","status_desc":"x"})"), 0},
-        {"no-content", key, 200, InterReply(R"({"status":"1","content":null})"), 0},
-        {"unparsable-inter", key, 200, InterReply("{\"status\":"), 0},
-        {"inter-404", key, 200, "", 0},
-        {"sign-not-json", "<html>busy</html>", 200, InterReply(Offer("1", "1.0.27")), 0},
-        {"sign-500", "oops", 500, InterReply(Offer("1", "1.0.27")), 0},
-        {"sign-null-content", R"({"content":null})", 200, InterReply(Offer("1", "1.0.27")), 1},
+        {"same-version", key, 200, InterReply(Offer("1", kAppVersion)), CheckKind::kUpToDate,
+         FailureKind::kNone, ""},
+        {"status-201", key, 200, InterReply(Offer("201", "1.0.27")), CheckKind::kUpToDate,
+         FailureKind::kNone, ""},
+        {"status-207", key, 200, InterReply(Offer("207", "1.0.27")), CheckKind::kUpToDate,
+         FailureKind::kNone, ""},
+        {"no-content", key, 200, InterReply(R"({"status":"1","content":null})"),
+         CheckKind::kUpToDate, FailureKind::kNone, ""},
+        {"sign-null-content", R"({"content":null})", 200, offer, CheckKind::kOffered,
+         FailureKind::kNone, ""},
+        {"unknown-status", key, 200, InterReply(Offer("5", "1.0.27")), CheckKind::kFailed,
+         FailureKind::kReplyNotUnderstood, "unknown update status \"5\""},
+        {"outer-status-0", key, 200, InterReply(R"({"status":"0","status_desc":"x"})"),
+         CheckKind::kFailed, FailureKind::kServiceError, "status \"0\" (x)"},
+        {"unparsable-inter", key, 200, InterReply("{\"status\":"), CheckKind::kFailed,
+         FailureKind::kReplyNotUnderstood, "does not decrypt to a JSON object"},
+        {"inter-404", key, 200, "", CheckKind::kFailed, FailureKind::kReplyNotUnderstood,
+         "does not decrypt"},
+        {"sign-not-json", "<html>busy</html>", 200, offer, CheckKind::kFailed,
+         FailureKind::kReplyNotUnderstood, "/sign answer is not JSON"},
+        {"sign-500", "oops", 500, offer, CheckKind::kFailed, FailureKind::kReplyNotUnderstood,
+         "/sign answer is not JSON"},
+        {"no-address", key, 200, offerOf("1.0.27", ""), CheckKind::kFailed,
+         FailureKind::kReplyNotUnderstood, "offer of 1.0.27 without an address"},
+        {"version-not-plain", key, 200, offerOf("../1", "https://dl.example/x"), CheckKind::kFailed,
+         FailureKind::kReplyNotUnderstood, "not a plain version text"},
+        {"address-with-escape", key, 200, offerOf("1.0.27", "https://dl.example/\\u001b[2J"),
+         CheckKind::kFailed, FailureKind::kReplyNotUnderstood, "control characters"},
     };
     for (const Case& c : cases) {
         const std::string base = std::string("decide/") + c.name;
@@ -144,11 +179,15 @@ TEST_F(ServiceApiTest, DecisionCases) {
         ServiceApi api(server_->HttpsUrl(base));
         api.SetAppVersion(kAppVersion);
         api.Init();
-        std::string url = "stale", version = "stale";
-        EXPECT_EQ(c.result, api.CheckUpdate(url, version)) << c.name;
-        if (c.result == 0) {
-            EXPECT_EQ("", url) << c.name;
-            EXPECT_EQ("", version) << c.name;
+        const CheckResult result = api.CheckUpdate();
+        EXPECT_EQ(c.kind, result.kind) << c.name << ": " << result.failure.text;
+        EXPECT_EQ(update::KindName(c.failure), std::string(update::KindName(result.failure.kind)))
+            << c.name;
+        EXPECT_NE(std::string::npos, result.failure.text.find(c.text))
+            << c.name << ": " << result.failure.text;
+        if (c.kind != CheckKind::kOffered) {
+            EXPECT_EQ("", result.url) << c.name;
+            EXPECT_EQ("", result.version) << c.name;
         }
     }
     // A sign reply that is no JSON stops the check before /inter.
@@ -158,20 +197,36 @@ TEST_F(ServiceApiTest, DecisionCases) {
               BodyOf(server_->LastRequest("decide/sign-null-content/inter")));
 }
 
-TEST_F(ServiceApiTest, NetworkFailuresMeanNoUpdate) {
-    const std::string refused = "https://127.0.0.1:" + std::to_string(testutil::UnusedPort());
-    for (const std::string& base : {refused, server_->ExpiredUrl("net")}) {
-        ServiceApi api(base);
+TEST_F(ServiceApiTest, RequestFailuresCarryTheirCause) {
+    const std::string closed = "127.0.0.1:" + std::to_string(testutil::UnusedPort());
+    using http::RequestError;
+    struct Case {
+        std::string base;
+        RequestError error;
+        std::string text;
+    } cases[] = {
+        {"https://" + closed, RequestError::kConnect, "could not connect to " + closed},
+        {server_->ExpiredUrl("net"), RequestError::kTls, "certificate has expired"},
+        {server_->UntrustedUrl("net"), RequestError::kTls, "self-signed certificate"},
+        {server_->OtherHostUrl("net"), RequestError::kTls, "no alternative certificate subject"},
+    };
+    for (const Case& c : cases) {
+        if (c.base == server_->OtherHostUrl("net") && !http::VerifiesServiceHostName()) continue;
+        ServiceApi api(c.base);
         api.Init();
-        std::string url, version;
-        EXPECT_EQ(0, api.CheckUpdate(url, version)) << base;
+        const CheckResult result = api.CheckUpdate();
+        EXPECT_EQ(CheckKind::kFailed, result.kind) << c.base;
+        EXPECT_EQ(FailureKind::kRequest, result.failure.kind) << c.base;
+        EXPECT_EQ(http::ErrorName(c.error), std::string(http::ErrorName(result.failure.request)))
+            << c.base;
+        EXPECT_NE(std::string::npos, result.failure.text.find(c.text)) << result.failure.text;
         std::string key = "stale";
-        EXPECT_EQ(0, api.RequestSignKey(key)) << base;
+        EXPECT_EQ(FailureKind::kRequest, api.RequestSignKey(key).kind) << c.base;
     }
     // Without Init there is no client to send with.
     ServiceApi idle(server_->HttpsUrl("net"));
     std::string key;
-    EXPECT_EQ(0, idle.RequestSignKey(key));
+    EXPECT_TRUE(idle.RequestSignKey(key).Failed());
 }
 
 }  // namespace

@@ -1,9 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "common/ReplyServer.h"
@@ -40,28 +37,18 @@ TEST(InstallerPath, StaysInTheDownloadFolder) {
         EXPECT_EQ("", update::InstallerPath("/d/", bad));
 }
 
-TEST_F(UpdateDownloaderTest, WorkerFetchesTheWholeFileIntoANewFolder) {
+TEST_F(UpdateDownloaderTest, FetchesTheWholeFileIntoANewFolder) {
     const std::string body = Installer(3 * 10240 + 1000);  // four reads
     server_->SetReply("dl/setup.exe", body);
-    const std::string folder = dir_ / "not/yet/there/";
+    const std::string target = dir_ / "not/yet/there/setup.exe";
 
     UpdateDownloader downloader;
     std::vector<int> progress;
-    int finishedResult = -1;
-    std::string finishedPath;
-    ASSERT_TRUE(downloader.Start(
-        server_->HttpsUrl("dl/setup.exe"), "1.0.27", folder,
-        [&](int percent) { progress.push_back(percent); },
-        [&](int result, const std::string& path) {
-            finishedResult = result;
-            finishedPath = path;
-        }));
-    downloader.Join();
-
-    EXPECT_EQ(update::kDownloadSucceeded, finishedResult);
-    EXPECT_EQ(update::kDownloadSucceeded, downloader.DownloadResult());
-    EXPECT_EQ(folder + "Zorvik助手1.0.27.exe", finishedPath);
-    EXPECT_TRUE(testutil::ReadFile(finishedPath) == body) << "content differs";
+    const update::UpdateFailure failure =
+        downloader.DownloadFile(server_->HttpsUrl("dl/setup.exe"), target,
+                                [&](int percent) { progress.push_back(percent); });
+    EXPECT_FALSE(failure.Failed()) << failure.text;
+    EXPECT_TRUE(testutil::ReadFile(target) == body) << "content differs";
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(100, progress.back());
     for (size_t i = 1; i < progress.size(); ++i) {
@@ -70,30 +57,49 @@ TEST_F(UpdateDownloaderTest, WorkerFetchesTheWholeFileIntoANewFolder) {
     EXPECT_LT(progress.front(), 100);  // reported while running, not only at the end
 }
 
-TEST_F(UpdateDownloaderTest, FailuresLeaveNoFile) {
+TEST_F(UpdateDownloaderTest, FailuresSayWhyAndLeaveNoFile) {
     server_->SetReply("fail/missing.exe", "gone", 404);
     server_->SetReply("fail/setup.exe", "MZ");
     server_->SetReply("fail/plain.exe", "MZ-plain");
     // An https address sent on to plain http is not followed.
     server_->SetRedirect("fail/downgrade.exe", server_->HttpUrl("fail/plain.exe"));
+    using http::RequestError;
+    using update::FailureKind;
     struct Case {
         const char* what;
         std::string url;
+        FailureKind kind;
+        RequestError request;
+        std::string text;  // part of the failure's text
     } cases[] = {
-        {"404", server_->HttpsUrl("fail/missing.exe")},
-        {"truncated", server_->HttpsUrl("fail/truncate")},
-        {"expired certificate", server_->ExpiredUrl("fail/setup.exe")},
-        {"certificate for another host", server_->OtherHostUrl("fail/setup.exe")},
-        {"empty address", ""},
-        {"ftp", "ftp://127.0.0.1:1/setup.exe"},
-        {"https redirected to http", server_->HttpsUrl("fail/downgrade.exe")},
+        {"404", server_->HttpsUrl("fail/missing.exe"), FailureKind::kRequest,
+         RequestError::kHttpStatus, "the server answered HTTP 404 instead of the installer"},
+        {"truncated", server_->HttpsUrl("fail/truncate"), FailureKind::kRequest,
+         RequestError::kIncomplete, "cut short"},
+        {"expired certificate", server_->ExpiredUrl("fail/setup.exe"), FailureKind::kRequest,
+         RequestError::kTls, "TLS: SSL certificate problem: certificate has expired"},
+        {"untrusted certificate", server_->UntrustedUrl("fail/setup.exe"), FailureKind::kRequest,
+         RequestError::kTls, "TLS: SSL certificate problem: self-signed certificate"},
+        {"certificate for another host", server_->OtherHostUrl("fail/setup.exe"),
+         FailureKind::kRequest, RequestError::kTls, "TLS: SSL: no alternative certificate"},
+        {"empty address", "", FailureKind::kRequest, RequestError::kBadRequest,
+         "address refused: "},
+        {"ftp", "ftp://127.0.0.1:1/setup.exe", FailureKind::kRequest, RequestError::kBadRequest,
+         "address refused: "},
+        {"https redirected to http", server_->HttpsUrl("fail/downgrade.exe"), FailureKind::kRequest,
+         RequestError::kBadRequest, "address refused: "},
     };
     for (const Case& c : cases) {
         const std::string target = dir_ / "setup.exe";
         testutil::WriteFile(target, "old installer");
         UpdateDownloader downloader;
         int last = -1;
-        EXPECT_FALSE(downloader.DownloadFile(c.url, target, [&](int p) { last = p; })) << c.what;
+        const update::UpdateFailure failure =
+            downloader.DownloadFile(c.url, target, [&](int p) { last = p; });
+        EXPECT_EQ(update::KindName(c.kind), std::string(update::KindName(failure.kind))) << c.what;
+        EXPECT_EQ(http::ErrorName(c.request), std::string(http::ErrorName(failure.request)))
+            << c.what;
+        EXPECT_NE(std::string::npos, failure.text.find(c.text)) << c.what << ": " << failure.text;
         EXPECT_LT(last, 100) << c.what;
         // An earlier installer of the same name stays whole, and nothing of
         // the failed download is left beside it.
@@ -102,10 +108,17 @@ TEST_F(UpdateDownloaderTest, FailuresLeaveNoFile) {
         testutil::RunCommand("ls -A '" + dir_.path() + "'", &listing);
         EXPECT_EQ(listing, "setup.exe\n") << c.what;
     }
-    const std::string target = dir_ / "partial.exe";
     UpdateDownloader downloader;
-    EXPECT_FALSE(downloader.DownloadFile(server_->HttpsUrl("fail/truncate"), target, {}));
+    const std::string target = dir_ / "partial.exe";
+    EXPECT_TRUE(downloader.DownloadFile(server_->HttpsUrl("fail/truncate"), target, {}).Failed());
     EXPECT_FALSE(testutil::FileExists(target));
+    // A folder that cannot be made: a file stands in its place.
+    testutil::WriteFile(dir_ / "blocked", "");
+    const update::UpdateFailure file =
+        downloader.DownloadFile(server_->HttpsUrl("fail/setup.exe"), dir_ / "blocked/x.exe", {});
+    EXPECT_EQ(FailureKind::kFile, file.kind);
+    EXPECT_NE(std::string::npos, file.text.find("cannot create the folder " + dir_ / "blocked"))
+        << file.text;
 }
 
 TEST_F(UpdateDownloaderTest, PlainHttpAndEmptyFiles) {
@@ -114,31 +127,19 @@ TEST_F(UpdateDownloaderTest, PlainHttpAndEmptyFiles) {
     UpdateDownloader downloader;
     std::vector<int> progress;
     const auto record = [&](int p) { progress.push_back(p); };
-    ASSERT_TRUE(
-        downloader.DownloadFile(server_->HttpUrl("plain/setup.exe"), dir_ / "a.exe", record));
+    ASSERT_FALSE(
+        downloader.DownloadFile(server_->HttpUrl("plain/setup.exe"), dir_ / "a.exe", record)
+            .Failed());
     EXPECT_EQ("MZ-plain", testutil::ReadFile(dir_ / "a.exe"));
     EXPECT_EQ(std::vector<int>{100}, progress);
 
     progress.clear();
-    ASSERT_TRUE(
-        downloader.DownloadFile(server_->HttpUrl("plain/empty.exe"), dir_ / "b.exe", record));
+    ASSERT_FALSE(
+        downloader.DownloadFile(server_->HttpUrl("plain/empty.exe"), dir_ / "b.exe", record)
+            .Failed());
     EXPECT_TRUE(testutil::FileExists(dir_ / "b.exe"));
     EXPECT_EQ("", testutil::ReadFile(dir_ / "b.exe"));
     EXPECT_EQ(std::vector<int>{100}, progress);
-}
-
-TEST_F(UpdateDownloaderTest, AbortEndsAStalledDownload) {
-    UpdateDownloader downloader;
-    std::atomic<int> finished{-1};
-    ASSERT_TRUE(downloader.Start(server_->HttpsUrl("abort/hang"), "1.0.27", dir_ / "d/", {},
-                                 [&](int result, const std::string&) { finished = result; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const auto start = std::chrono::steady_clock::now();
-    downloader.Abort();
-    downloader.Join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-    EXPECT_EQ(update::kDownloadFailed, finished.load());
-    EXPECT_EQ(update::kDownloadFailed, downloader.DownloadResult());
 }
 
 }  // namespace
