@@ -184,10 +184,10 @@ TEST(HeadlessProgramTest, ConvertsPublishesAndRemembersTheResult) {
 TEST(HeadlessProgramTest, CheckUpdateAsksAndLeavesWithoutTheService) {
     testutil::TempDir home;
     std::string out;
-    // Port 1 refuses: the check ends as "no update", and nothing else starts.
+    // Port 1 refuses: the check fails, says why, and nothing else starts.
     EXPECT_EQ(testutil::RunCommand("ZORVIK_SERVICE_URL=https://127.0.0.1:1 " + ProgramPath() +
-                                       " --check-update --home " + home.path(), &out), 0);
-    EXPECT_EQ(out, "已是最新版\n");
+                                       " --check-update --home " + home.path(), &out), 3);
+    EXPECT_EQ(out.rfind("update check failed: could not connect to 127.0.0.1:1: ", 0), 0u) << out;
     EXPECT_FALSE(testutil::FileExists(home / "file_root"));
     EXPECT_TRUE(testutil::FileExists(home / "config.ini"));
 }
