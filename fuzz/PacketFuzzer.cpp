@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,9 @@ namespace {
 struct Harness {
     Harness() {
         char pattern[] = "/tmp/zorvik-fuzz-XXXXXX";
-        platform::SetDataHome(::mkdtemp(pattern));
+        if (::mkdtemp(pattern) == nullptr) ::abort();
+        home = pattern;
+        platform::SetDataHome(home);
         service = std::make_unique<conservice::Service>();
         std::string digest;
         service->AddFile("/videos/a.mp4", 1, &digest);
@@ -27,6 +30,13 @@ struct Harness {
         ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds);
         slot.socket = fds[0];
     }
+    ~Harness() {
+        service.reset();
+        ::close(fds[0]);
+        ::close(fds[1]);
+        std::filesystem::remove_all(home);
+    }
+    std::string home;
     std::unique_ptr<conservice::Service> service;
     conservice::ClientSlot slot;
     int fds[2] = {-1, -1};
