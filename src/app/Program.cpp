@@ -12,6 +12,7 @@
 #include "support/AppSettings.h"
 #include "support/LogRecorder.h"
 #include "support/SystemUtils.h"
+#include "update/CheckUpdateFlow.h"
 
 namespace app {
 namespace {
@@ -42,6 +43,8 @@ void Program::LogWriterLifetime::Start() { started_ = support::StartLogThread() 
 Program::Program(QObject* mainWindow) : fileStatus_(mainWindow) {}
 
 Program::~Program() {
+    // A check still running is cancelled; its outcome is not delivered.
+    updates_.reset();
     panel_.reset();
     if (switcher_.joinable()) switcher_.join();
     if (service_) {
@@ -138,6 +141,25 @@ int Program::LoadCatalogue() {
     }
     ::closedir(dir);
     return loaded;
+}
+
+bool Program::CheckForUpdate() {
+    if (!updates_) updates_ = std::make_unique<update::UpdateCheckWorker>();
+    return updates_->StartCheck([this](update::CheckResult result) {
+        // On the worker's thread: only post.
+        QMetaObject::invokeMethod(
+            this,
+            [this, result] {
+                update::LogCheckOutcome(result);
+                emit updateChecked(result.kind == update::CheckKind::kOffered,
+                                   QString::fromStdString(result.version),
+                                   QString::fromStdString(result.url),
+                                   result.kind == update::CheckKind::kFailed
+                                       ? QString::fromStdString(result.failure.text)
+                                       : QString());
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void Program::ChangeIp(const std::string& address) {

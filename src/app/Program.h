@@ -12,6 +12,7 @@
 #include "app/FileStatusManager.h"
 #include "app/MainPanelModel.h"
 #include "ConService/Service.h"
+#include "update/UpdateCheckWorker.h"
 
 namespace app {
 
@@ -52,6 +53,10 @@ public:
     // still waiting and runs after it.
     void ChangeIp(const std::string& address);
 
+    // Asks the update service on a worker thread; updateChecked tells the
+    // outcome. False while a check runs.
+    bool CheckForUpdate();
+
     conservice::Service& service() { return *service_; }
     MainPanelModel& panel() { return *panel_; }
 
@@ -60,6 +65,10 @@ signals:
     // start; `flags` is the service's flags word then.
     void serviceReady(const QString& address, quint32 flags);
     void ipChanged(const QString& address, bool started);
+    // An update check ended: an installer offered (its version and address),
+    // nothing offered, or a failure whose cause is `why` (already logged).
+    void updateChecked(bool offered, const QString& version, const QString& url,
+                       const QString& why);
 
 private:
     // Starts and ends the log writer; the first member, so the last to go.
@@ -93,6 +102,7 @@ private:
     std::thread switcher_;           // the address switch; joined before the service goes
     bool switching_ = false;
     std::optional<std::string> queuedAddress_;
+    std::unique_ptr<update::UpdateCheckWorker> updates_;  // made on the first check
 };
 
 }  // namespace app

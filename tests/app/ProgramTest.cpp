@@ -1,6 +1,7 @@
 // The composition both front ends share: start-up, the service's report of
 // its sockets, an address switch off the UI thread, and the shutdown.
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -70,6 +71,19 @@ TEST(ProgramTest, ServiceReportsItsSocketsAndSwitchesAddressWithoutBlocking) {
         program.ChangeIp("127.0.0.3");
         ASSERT_TRUE(WaitFor([&] { return switched.size() == 3; }));
         EXPECT_FALSE(switched[2].second);
+
+        // The update check runs off this thread and tells why it failed.
+        ::setenv("ZORVIK_SERVICE_URL", "https://127.0.0.1:1", 1);
+        std::vector<std::string> checks;
+        QObject::connect(&program, &app::Program::updateChecked,
+                         [&](bool offered, const QString&, const QString&, const QString& why) {
+                             checks.push_back((offered ? "offered " : "") + why.toStdString());
+                         });
+        ASSERT_TRUE(program.CheckForUpdate());
+        EXPECT_FALSE(program.CheckForUpdate());  // one at a time
+        ASSERT_TRUE(WaitFor([&] { return !checks.empty(); }));
+        EXPECT_EQ(checks[0].rfind("could not connect to 127.0.0.1:1", 0), 0u) << checks[0];
+        ::unsetenv("ZORVIK_SERVICE_URL");
     }
     // Shut down: the log writer went last and wrote its own end.
     std::string logs;
