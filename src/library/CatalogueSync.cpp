@@ -3,19 +3,11 @@
 #include "ConService/Service.h"
 #include "library/EntryList.h"
 #include "library/EntryLoader.h"
+#include "library/NativeText.h"
 #include "platform/CodePage.h"
 #include "support/LogRecorder.h"
 
 namespace library {
-namespace {
-
-constexpr char kLogTag[] = "VideoWndList";
-
-std::string Native(const QString& text) { return text.toUtf8().toStdString(); }
-QString FromNative(const std::string& text) { return QString::fromUtf8(text.c_str()); }
-
-}  // namespace
-
 std::vector<CatalogueSync::Record> CatalogueSync::Read(int list) const {
     std::vector<Record> records;
     for (const conservice::Service::FileInfo& info : service_.ListSnapshot(list)) {
@@ -23,7 +15,7 @@ std::vector<CatalogueSync::Record> CatalogueSync::Read(int list) const {
         const auto path = platform::NarrowToNative(info.path);
         if (!name || !path) {
             support::LogPost("record not readable in the narrow code page: " + info.digest,
-                             kLogTag);
+                             kLibraryLogTag);
             continue;
         }
         records.push_back({FromNative(*name), FromNative(info.digest), FromNative(*path)});

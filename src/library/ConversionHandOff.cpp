@@ -3,6 +3,7 @@
 #include "library/ConversionPort.h"
 #include "library/EntryList.h"
 #include "library/RelationStore.h"
+#include "library/NativeText.h"
 #include "platform/FileSystem.h"
 #include "support/LogRecorder.h"
 #include "transcode/OutputNaming.h"
@@ -10,10 +11,8 @@
 namespace library {
 namespace {
 
-constexpr char kLogTag[] = "VideoWndList";
 constexpr int kUniqueNameLimit = 999;
 
-std::string Native(const QString& text) { return text.toUtf8().toStdString(); }
 
 bool Exists(const QString& path) { return platform::PathExists(Native(path)); }
 
@@ -80,7 +79,7 @@ int ConversionHandOff::ConvertSelected() {
             if (answer == NameClashQuestion::kContinue) {
                 entry->outputName = MakeUniqueName(entry->name);
                 if (entry->outputName.isEmpty()) {
-                    support::LogPost("no free output name for " + Native(entry->name), kLogTag);
+                    support::LogPost("no free output name for " + Native(entry->name), kLibraryLogTag);
                     Deselect(id);
                     continue;
                 }

@@ -1,4 +1,5 @@
 #include "library/LoadWorkers.h"
+#include "library/NativeText.h"
 
 #include <sys/eventfd.h>
 #include <unistd.h>
@@ -12,8 +13,6 @@
 
 namespace library {
 namespace {
-
-constexpr char kLogTag[] = "VideoWndList";
 
 int DefaultThreads(int wanted) {
     if (wanted > 0) return wanted;
@@ -34,7 +33,7 @@ LoadWorkers::LoadWorkers(conservice::Service& service, int loadThreads, int thum
     if (wakeFd_ < 0) {
         support::LogPost(std::string("eventfd failed, the library cannot load files: ") +
                              std::strerror(errno),
-                         kLogTag);
+                         kLibraryLogTag);
         return;
     }
     wakeNotifier_ = new QSocketNotifier(static_cast<qintptr>(wakeFd_), QSocketNotifier::Read, this);

@@ -1,4 +1,5 @@
 #include "library/RelationStore.h"
+#include "library/NativeText.h"
 
 #include <chrono>
 
@@ -8,7 +9,6 @@
 namespace library {
 namespace {
 
-constexpr char kLogTag[] = "VideoWndList";
 constexpr std::chrono::milliseconds kSaveDelay{250};
 
 }  // namespace
@@ -18,7 +18,7 @@ RelationStore::RelationStore(const std::string& file) {
     LoadRelations(path, &relations_);
     writer_ = std::make_unique<platform::CoalescingWriter>(
         path, kSaveDelay, [path](const std::string& error) {
-            support::LogPost("cannot write " + path + ": " + error, kLogTag);
+            support::LogPost("cannot write " + path + ": " + error, kLibraryLogTag);
         });
 }
 

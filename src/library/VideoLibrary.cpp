@@ -4,18 +4,10 @@
 
 #include "ConService/Service.h"
 #include "library/LibraryToasts.h"
+#include "library/NativeText.h"
 #include "support/LogRecorder.h"
 
 namespace library {
-namespace {
-
-constexpr char kLogTag[] = "VideoWndList";
-
-std::string Native(const QString& text) { return text.toUtf8().toStdString(); }
-QString FromNative(const std::string& text) { return QString::fromUtf8(text.c_str()); }
-
-}  // namespace
-
 VideoLibrary::VideoLibrary(const Options& options)
     : catalogue_(*options.service),
       relations_(options.relationFile),
@@ -162,7 +154,7 @@ void VideoLibrary::OnLoaded(const LoadResult& r) {
             EntryChanged(entry);
             return;
         case LoadResult::Kind::Refused: {
-            support::LogPost(Native(entry.path) + " not published: " + r.why, kLogTag);
+            support::LogPost(Native(entry.path) + " not published: " + r.why, kLibraryLogTag);
             const QString path = entry.path;
             RemoveAt(index);
             Toast(r.toast, path, FromNative(r.why));
@@ -179,7 +171,7 @@ void VideoLibrary::OnLoaded(const LoadResult& r) {
     entry.height = FromNative(r.probe.Height);
     entry.ready = 1;
     if (r.kind == LoadResult::Kind::Unreadable) {
-        support::LogPost(Native(entry.path) + " has no readable video", kLogTag);
+        support::LogPost(Native(entry.path) + " has no readable video", kLibraryLogTag);
         const QString name = entry.name;
         const QString path = entry.path;
         RemoveUnreadable(name, path);
@@ -212,7 +204,7 @@ void VideoLibrary::OnThumbnail(const ThumbnailMaker::Outcome& outcome) {
     }
     entry->hasThumbnail = outcome.ok ? 1 : 0;
     if (!outcome.ok)
-        support::LogPost(Native(entry->path) + " has no thumbnail: " + outcome.why, kLogTag);
+        support::LogPost(Native(entry->path) + " has no thumbnail: " + outcome.why, kLibraryLogTag);
     EntryChanged(*entry);
 }
 
