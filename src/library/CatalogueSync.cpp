@@ -8,6 +8,7 @@
 #include "support/LogRecorder.h"
 
 namespace library {
+
 std::vector<CatalogueSync::Record> CatalogueSync::Read(int list) const {
     std::vector<Record> records;
     for (const conservice::Service::FileInfo& info : service_.ListSnapshot(list)) {

@@ -8,6 +8,7 @@
 #include "support/LogRecorder.h"
 
 namespace library {
+
 VideoLibrary::VideoLibrary(const Options& options)
     : catalogue_(*options.service),
       relations_(options.relationFile),
