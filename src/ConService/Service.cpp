@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <list>
 #include <system_error>
 
 #include "ConService/Announcement.h"
@@ -25,12 +26,16 @@ Service::Service()
 
 Service::~Service() {
     Stop();
+    // List 1, then list 2, taken out under the lock and written without it.
+    std::list<PublishedFile> records;
     {
         std::lock_guard<std::mutex> lock(catalogueMutex_);
-        for (PublishedFileList* list : {&list1_, &list2_}) {
-            for (PublishedFile& record : list->Records()) SaveRecord(record);
-            list->Clear();
-        }
+        records = list1_.TakeAll();
+        records.splice(records.end(), list2_.TakeAll());
+    }
+    for (PublishedFile& record : records) {
+        std::string why;
+        if (!SaveRecord(record, &why)) LogProblem(why);
     }
     if (wakeFd_ >= 0) ::close(wakeFd_);
 }

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConService/DigestLocks.h"
 #include "ConService/FileStatusChangeListener.h"
 #include "ConService/ParserHandler.h"
 #include "ConService/PublishedFile.h"
@@ -33,6 +34,9 @@ public:
     static constexpr int kAdded = 0;
     static constexpr int kListFull = 1;
     static constexpr int kInvalid = 2;
+    // The descriptor file could not be written, so the HTTP server could not
+    // find the file: nothing is published.
+    static constexpr int kNotSaved = 3;
 
     // Takes the program's folder (platform::ExeDir) and makes sure
     // file_root/image exists under it.
@@ -42,7 +46,8 @@ public:
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
 
-    // Set before the first start; told about existence-flag changes.
+    // Set before the first start; told about existence-flag changes, on the
+    // socket thread, after the catalogue lock is released.
     FileStatusChangeListener* listener = nullptr;
 
     // Starts the service on `address`, or moves it there. False for text that
@@ -59,7 +64,15 @@ public:
     int ConnectedClients() const { return connected_.load(); }
 
     // Catalogue. Paths and names are in the narrow code page, "/" separated.
-    int AddFile(const std::string& path, int type, std::string* digestOut);
+    // The lock guards the lists only: descriptor writes, deletions and the
+    // existence tests run outside it, so phones and the UI never wait on the
+    // disk. Adds and removals of one path run their file work in turn.
+    //
+    // Publishes `path` in list `type` (1 or 2) and writes its descriptor file.
+    // Returns kAdded (the digest goes to digestOut), kListFull, kInvalid, or
+    // kNotSaved with a short English reason in whyOut (also logged).
+    int AddFile(const std::string& path, int type, std::string* digestOut,
+                std::string* whyOut = nullptr);
     // Loads file_root/<fileName> into its list; false when it was skipped.
     bool LoadDescriptor(const std::string& fileName);
     struct FileInfo {
@@ -69,7 +82,11 @@ public:
         std::string digest;
         std::string path;
     };
+    // The shared walking cursor: two walkers take turns on it. Prefer
+    // ListSnapshot.
     bool NextFile(int type, FileInfo* out);
+    // A copy of the list's records in order; empty for a type other than 1, 2.
+    std::vector<FileInfo> ListSnapshot(int type) const;
     void RemoveFile(int type, const std::string& path);
     int FileCount(int type) const;
 
@@ -87,13 +104,32 @@ private:
     void HttpThreadMain(std::string address);
     bool StopRequested(std::uint32_t stopBit) const;
 
+    // A record's existence flags, tested without the lock and written back
+    // to the record of the same id, if it is still listed.
+    struct FlagCheck {
+        std::uint64_t id = 0;
+        std::string path;
+        std::string digest;
+        std::uint8_t fileFlag = 0;
+        std::uint8_t thumbFlag = 0;
+    };
+
     PublishedFileList* ListFor(int type);
     const PublishedFileList* ListFor(int type) const;
-    // Re-tests the record's two files; true when a flag changed.
-    bool RefreshFlags(PublishedFile& record) const;
-    void SaveRecord(PublishedFile& record) const;
+    // Tests the record's two files (a stat each) and stores the flags.
+    void TestFiles(FlagCheck& check) const;
+    // Refreshes the flags and writes the descriptor file, without the
+    // catalogue lock; the caller keeps other file work of the digest away
+    // (its digest lock, or the destructor's sole use). False with the reason
+    // when the file could not be written.
+    bool SaveRecord(PublishedFile& record, std::string* why) const;
+    // True when a record of either list has this digest; caller holds the lock.
+    bool DigestListed(const std::string& digest) const;
     std::string ThumbnailPath(const std::string& digest) const;
+    // Socket thread: the three steps of a reply's refresh and serialisation.
+    void TakeFlagChecks(const PublishedFileList& list);
     std::size_t SerialiseList(PublishedFileList& list, bool* entryChanged);
+    void TellListener();
     void SetAllStamps(std::int32_t stamp);
     std::int32_t NextStamp();
 
@@ -103,10 +139,13 @@ private:
     mutable std::mutex catalogueMutex_;
     PublishedFileList list1_;
     PublishedFileList list2_;
+    DigestLocks digestLocks_;
 
     // Socket thread only.
     std::vector<unsigned char> reply_;
     std::array<unsigned char, kRecvBufferSize> scratch_{};
+    std::vector<FlagCheck> flagChecks_;
+    std::vector<PublishedFile> statusChanges_;
     LanServer* server_ = nullptr;
     std::int32_t lastStamp_ = 0;
 
