@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <list>
@@ -20,8 +21,10 @@ namespace conservice {
 
 Service::Service()
     : exeDir_(platform::DataHome()), fileRoot_(exeDir_ + "/file_root") {
-    platform::MakeDirectories(fileRoot_ + "/image");
-    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (!platform::MakeDirectories(fileRoot_ + "/image"))
+        LogProblem("cannot create the folder " + fileRoot_ +
+                   "/image: descriptor files and thumbnails cannot be saved");
+    EnsureWakeFd();
 }
 
 Service::~Service() {
@@ -40,6 +43,16 @@ Service::~Service() {
     if (wakeFd_ >= 0) ::close(wakeFd_);
 }
 
+bool Service::EnsureWakeFd() {
+    if (wakeFd_ >= 0) return true;
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ >= 0) return true;
+    // Threads that cannot be woken would make every stop wait for time-outs.
+    LogProblem(std::string("cannot create the wake-up event (") + std::strerror(errno) +
+               "): the LAN service does not start");
+    return false;
+}
+
 std::string Service::Address() const {
     std::lock_guard<std::mutex> lock(addressMutex_);
     return address_;
@@ -51,6 +64,7 @@ bool Service::ChangeIp(const std::string& address) {
     std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
     const auto current = ParseIpv4(Address());
     if (current && *current == *numbers) return false;
+    if (!EnsureWakeFd()) return false;
 
     // Stored in canonical form: "192.168.001.005" is announced as 192.168.1.5.
     char canonical[32];
@@ -76,7 +90,7 @@ void Service::Stop() {
 
 bool Service::StartLocked() {
     const std::string address = Address();
-    if (address.empty() || flags_.load() != 0) return false;
+    if (address.empty() || flags_.load() != 0 || !EnsureWakeFd()) return false;
     // Threads that ended on their own after a failed setup are collected here.
     if (socketThread_.joinable()) socketThread_.join();
     if (httpThread_.joinable()) httpThread_.join();

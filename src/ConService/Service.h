@@ -39,7 +39,9 @@ public:
     static constexpr int kNotSaved = 3;
 
     // Takes the program's folder (platform::ExeDir) and makes sure
-    // file_root/image exists under it.
+    // file_root/image exists under it. A folder it cannot make, or a wake-up
+    // event it cannot get, is logged; without the event the service does not
+    // start (Start and ChangeIp return false).
     Service();
     // Stops both threads, then rewrites every record's descriptor file.
     ~Service() override;
@@ -51,9 +53,10 @@ public:
     FileStatusChangeListener* listener = nullptr;
 
     // Starts the service on `address`, or moves it there. False for text that
-    // is not four numbers, for the address it already has (no restart), or
-    // when the threads could not be launched. Whether the sockets opened
-    // shows in Flags() afterwards.
+    // is not four numbers, for the address it already has (no restart),
+    // without a wake-up event (logged; nothing changes), or when the threads
+    // could not be launched. Whether the sockets opened shows in Flags()
+    // afterwards.
     bool ChangeIp(const std::string& address);
     bool Start();
     // Ends both threads and waits for them; the flags word is 0 afterwards.
@@ -103,6 +106,8 @@ private:
     void SocketThreadMain(std::string address);
     void HttpThreadMain(std::string address);
     bool StopRequested(std::uint32_t stopBit) const;
+
+    bool EnsureWakeFd();
 
     // A record's existence flags, tested without the lock and written back
     // to the record of the same id, if it is still listed.
