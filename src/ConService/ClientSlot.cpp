@@ -15,6 +15,7 @@ int ClientSlot::Send(const unsigned char* data, int length) {
                                  MSG_NOSIGNAL);
         if (n < 0) {
             if (errno == EINTR) continue;
+            sendFailed = true;
             return -1;
         }
         sent += static_cast<int>(n);
@@ -26,6 +27,7 @@ void ClientSlot::Reset() {
     std::memset(peer, 0, sizeof peer);
     std::memset(buffer, 0, sizeof buffer);
     stamp = 0;
+    sendFailed = false;
     if (socket >= 0) ::close(socket);
     socket = -1;
 }

@@ -10,6 +10,9 @@ namespace conservice {
 class ClientSlot {
 public:
     int socket = -1;
+    // Set by a failed Send: the phone holds part of a reply, so the
+    // connection is of no further use and is closed.
+    bool sendFailed = false;
     char peer[64] = {};
     std::int32_t stamp = 0;
     unsigned char buffer[kRecvBufferSize] = {};
@@ -17,7 +20,7 @@ public:
     bool Free() const { return socket < 0; }
 
     // Sends the whole buffer; returns `length`, or -1 when a send failed or
-    // would block (the rest of the reply is then dropped).
+    // would block (the rest of the reply is then dropped and sendFailed set).
     int Send(const unsigned char* data, int length);
 
     // Clears the slot back to free, closing its socket.

@@ -6,8 +6,10 @@
 namespace conservice {
 
 // Told when a published file or its thumbnail appears or disappears. Called
-// with the catalogue lock held: an implementation must not block and must not
-// call back into the service; it only hands the news on.
+// on the service's socket thread without the catalogue lock, before the reply
+// that noticed the change is sent: an implementation should hand the news on
+// quickly (the phone waits) and must not stop the service (Stop joins that
+// thread). The record may have been removed again by the time it is told.
 class FileStatusChangeListener {
 public:
     virtual ~FileStatusChangeListener() = default;

@@ -99,6 +99,11 @@ void LanServer::Poll() {
     }
 
     const int ready = ::poll(fds, count, 1000);
+    if (ready < 0 && errno != EINTR) {
+        // Out of memory for the wait: rest rather than spin until it passes.
+        Trace("poll failed: %s\n", std::strerror(errno));
+        ::usleep(100000);
+    }
     if (ready <= 0) return;
     if (fds[0].revents & POLLIN) {
         std::uint64_t drained;
@@ -149,6 +154,7 @@ void LanServer::Receive(ClientSlot& slot) {
     const ssize_t n = ::recv(slot.socket, slot.buffer, sizeof slot.buffer, 0);
     if (n > 0) {
         owner_.OnPacket(slot, static_cast<int>(n));
+        if (slot.sendFailed) CloseSlot(slot, "Send error");
     } else if (n == 0) {
         CloseSlot(slot, "the client is close");
     } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {

@@ -8,6 +8,7 @@ std::size_t PublishedFile::EntrySize() const { return name.size() + kEntryOverhe
 
 void PublishedFileList::Append(PublishedFile record) {
     byteTotal_ += record.EntrySize();
+    record.id = ++lastId_;
     records_.push_back(std::move(record));
     changed_ = true;
 }
@@ -39,11 +40,14 @@ const PublishedFile* PublishedFileList::Next() {
     return record;
 }
 
-void PublishedFileList::Clear() {
-    records_.clear();
+std::list<PublishedFile> PublishedFileList::TakeAll() {
+    std::list<PublishedFile> taken;
+    taken.swap(records_);
     cursor_ = records_.end();
     byteTotal_ = 0;
     restart_ = true;
+    changed_ = true;
+    return taken;
 }
 
 }  // namespace conservice

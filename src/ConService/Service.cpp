@@ -3,8 +3,10 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <list>
 #include <system_error>
 
 #include "ConService/Announcement.h"
@@ -19,20 +21,36 @@ namespace conservice {
 
 Service::Service()
     : exeDir_(platform::DataHome()), fileRoot_(exeDir_ + "/file_root") {
-    platform::MakeDirectories(fileRoot_ + "/image");
-    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (!platform::MakeDirectories(fileRoot_ + "/image"))
+        LogProblem("cannot create the folder " + fileRoot_ +
+                   "/image: descriptor files and thumbnails cannot be saved");
+    EnsureWakeFd();
 }
 
 Service::~Service() {
     Stop();
+    // List 1, then list 2, taken out under the lock and written without it.
+    std::list<PublishedFile> records;
     {
         std::lock_guard<std::mutex> lock(catalogueMutex_);
-        for (PublishedFileList* list : {&list1_, &list2_}) {
-            for (PublishedFile& record : list->Records()) SaveRecord(record);
-            list->Clear();
-        }
+        records = list1_.TakeAll();
+        records.splice(records.end(), list2_.TakeAll());
+    }
+    for (PublishedFile& record : records) {
+        std::string why;
+        if (!SaveRecord(record, &why)) LogProblem(why);
     }
     if (wakeFd_ >= 0) ::close(wakeFd_);
+}
+
+bool Service::EnsureWakeFd() {
+    if (wakeFd_ >= 0) return true;
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ >= 0) return true;
+    // Threads that cannot be woken would make every stop wait for time-outs.
+    LogProblem(std::string("cannot create the wake-up event (") + std::strerror(errno) +
+               "): the LAN service does not start");
+    return false;
 }
 
 std::string Service::Address() const {
@@ -46,6 +64,7 @@ bool Service::ChangeIp(const std::string& address) {
     std::lock_guard<std::mutex> lifecycle(lifecycleMutex_);
     const auto current = ParseIpv4(Address());
     if (current && *current == *numbers) return false;
+    if (!EnsureWakeFd()) return false;
 
     // Stored in canonical form: "192.168.001.005" is announced as 192.168.1.5.
     char canonical[32];
@@ -71,7 +90,7 @@ void Service::Stop() {
 
 bool Service::StartLocked() {
     const std::string address = Address();
-    if (address.empty() || flags_.load() != 0) return false;
+    if (address.empty() || flags_.load() != 0 || !EnsureWakeFd()) return false;
     // Threads that ended on their own after a failed setup are collected here.
     if (socketThread_.joinable()) socketThread_.join();
     if (httpThread_.joinable()) httpThread_.join();

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConService/DigestLocks.h"
 #include "ConService/FileStatusChangeListener.h"
 #include "ConService/ParserHandler.h"
 #include "ConService/PublishedFile.h"
@@ -34,16 +35,22 @@ public:
     static constexpr int kAdded = 0;
     static constexpr int kListFull = 1;
     static constexpr int kInvalid = 2;
+    // The descriptor file could not be written, so the HTTP server could not
+    // find the file: nothing is published.
+    static constexpr int kNotSaved = 3;
 
     // Takes the program's folder (platform::ExeDir) and makes sure
-    // file_root/image exists under it.
+    // file_root/image exists under it. A folder it cannot make, or a wake-up
+    // event it cannot get, is logged; without the event the service does not
+    // start (Start and ChangeIp return false).
     Service();
     // Stops both threads, then rewrites every record's descriptor file.
     ~Service() override;
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
 
-    // Set before the first start; told about existence-flag changes.
+    // Set before the first start; told about existence-flag changes, on the
+    // socket thread, after the catalogue lock is released.
     FileStatusChangeListener* listener = nullptr;
     // Set before the first start; told once per start of each thread, on that
     // thread, whether its socket opened on `address` (FLAG_UDP_RUNNING for the
@@ -52,9 +59,10 @@ public:
         onThreadSetup;
 
     // Starts the service on `address`, or moves it there. False for text that
-    // is not four numbers, for the address it already has (no restart), or
-    // when the threads could not be launched. Whether the sockets opened
-    // shows in Flags() afterwards.
+    // is not four numbers, for the address it already has (no restart),
+    // without a wake-up event (logged; nothing changes), or when the threads
+    // could not be launched. Whether the sockets opened shows in Flags()
+    // afterwards.
     bool ChangeIp(const std::string& address);
     bool Start();
     // Ends both threads and waits for them; the flags word is 0 afterwards.
@@ -65,7 +73,15 @@ public:
     int ConnectedClients() const { return connected_.load(); }
 
     // Catalogue. Paths and names are in the narrow code page, "/" separated.
-    int AddFile(const std::string& path, int type, std::string* digestOut);
+    // The lock guards the lists only: descriptor writes, deletions and the
+    // existence tests run outside it, so phones and the UI never wait on the
+    // disk. Adds and removals of one path run their file work in turn.
+    //
+    // Publishes `path` in list `type` (1 or 2) and writes its descriptor file.
+    // Returns kAdded (the digest goes to digestOut), kListFull, kInvalid, or
+    // kNotSaved with a short English reason in whyOut (also logged).
+    int AddFile(const std::string& path, int type, std::string* digestOut,
+                std::string* whyOut = nullptr);
     // Loads file_root/<fileName> into its list; false when it was skipped.
     bool LoadDescriptor(const std::string& fileName);
     struct FileInfo {
@@ -75,8 +91,10 @@ public:
         std::string digest;
         std::string path;
     };
+    // The shared walking cursor: two walkers take turns on it. Prefer
+    // ListSnapshot.
     bool NextFile(int type, FileInfo* out);
-    // A copy of the list's records in order; empty for an unknown type.
+    // A copy of the list's records in order; empty for a type other than 1, 2.
     std::vector<FileInfo> ListSnapshot(int type) const;
     void RemoveFile(int type, const std::string& path);
     int FileCount(int type) const;
@@ -96,13 +114,34 @@ private:
     bool StopRequested(std::uint32_t stopBit) const;
     void ReportSetup(std::uint32_t runningFlag, bool opened, const std::string& address) const;
 
+    bool EnsureWakeFd();
+
+    // A record's existence flags, tested without the lock and written back
+    // to the record of the same id, if it is still listed.
+    struct FlagCheck {
+        std::uint64_t id = 0;
+        std::string path;
+        std::string digest;
+        std::uint8_t fileFlag = 0;
+        std::uint8_t thumbFlag = 0;
+    };
+
     PublishedFileList* ListFor(int type);
     const PublishedFileList* ListFor(int type) const;
-    // Re-tests the record's two files; true when a flag changed.
-    bool RefreshFlags(PublishedFile& record) const;
-    void SaveRecord(PublishedFile& record) const;
+    // Tests the record's two files (a stat each) and stores the flags.
+    void TestFiles(FlagCheck& check) const;
+    // Refreshes the flags and writes the descriptor file, without the
+    // catalogue lock; the caller keeps other file work of the digest away
+    // (its digest lock, or the destructor's sole use). False with the reason
+    // when the file could not be written.
+    bool SaveRecord(PublishedFile& record, std::string* why) const;
+    // True when a record of either list has this digest; caller holds the lock.
+    bool DigestListed(const std::string& digest) const;
     std::string ThumbnailPath(const std::string& digest) const;
+    // Socket thread: the three steps of a reply's refresh and serialisation.
+    void TakeFlagChecks(const PublishedFileList& list);
     std::size_t SerialiseList(PublishedFileList& list, bool* entryChanged);
+    void TellListener();
     void SetAllStamps(std::int32_t stamp);
     std::int32_t NextStamp();
 
@@ -112,10 +151,13 @@ private:
     mutable std::mutex catalogueMutex_;
     PublishedFileList list1_;
     PublishedFileList list2_;
+    DigestLocks digestLocks_;
 
     // Socket thread only.
     std::vector<unsigned char> reply_;
     std::array<unsigned char, kRecvBufferSize> scratch_{};
+    std::vector<FlagCheck> flagChecks_;
+    std::vector<PublishedFile> statusChanges_;
     LanServer* server_ = nullptr;
     std::int32_t lastStamp_ = 0;
 

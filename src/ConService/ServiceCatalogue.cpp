@@ -1,6 +1,10 @@
 // The catalogue operations of Service: publishing, loading, walking and
-// removing records, and keeping their descriptor files.
+// removing records, and keeping their descriptor files. The catalogue lock
+// is held for the lists only; every file operation runs outside it.
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "ConService/Format/DescriptorFile.h"
 #include "ConService/Service.h"
@@ -19,6 +23,15 @@ bool NarrowPathExists(const std::string& narrowPath) {
     return native && platform::PathExists(*native);
 }
 
+void DeleteIfPresent(const std::string& path) {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        LogProblem("cannot delete " + path + ": " + std::strerror(errno));
+}
+
+Service::FileInfo InfoOf(const PublishedFile& record) {
+    return {record.fileFlag, record.thumbFlag, record.name, record.digest, record.path};
+}
+
 }  // namespace
 
 PublishedFileList* Service::ListFor(int type) {
@@ -33,30 +46,44 @@ std::string Service::ThumbnailPath(const std::string& digest) const {
     return fileRoot_ + "/image/" + digest + ".jpg";
 }
 
-bool Service::RefreshFlags(PublishedFile& record) const {
-    const std::uint8_t fileFlag = NarrowPathExists(record.path) ? 1 : 0;
-    const std::uint8_t thumbFlag = platform::PathExists(ThumbnailPath(record.digest)) ? 1 : 0;
-    const bool changed = fileFlag != record.fileFlag || thumbFlag != record.thumbFlag;
-    record.fileFlag = fileFlag;
-    record.thumbFlag = thumbFlag;
-    return changed;
+void Service::TestFiles(FlagCheck& check) const {
+    check.fileFlag = NarrowPathExists(check.path) ? 1 : 0;
+    check.thumbFlag = platform::PathExists(ThumbnailPath(check.digest)) ? 1 : 0;
 }
 
-void Service::SaveRecord(PublishedFile& record) const {
+bool Service::DigestListed(const std::string& digest) const {
+    for (const PublishedFileList* list : {&list1_, &list2_})
+        for (const PublishedFile& record : list->Records())
+            if (record.digest == digest) return true;
+    return false;
+}
+
+bool Service::SaveRecord(PublishedFile& record, std::string* why) const {
+    // Nothing could be served for such a record; there is nothing to save.
     if (record.name.empty() || record.path.empty() || record.digest.size() != kDigestLength)
-        return;
-    RefreshFlags(record);
+        return true;
+    FlagCheck check{0, record.path, record.digest};
+    TestFiles(check);
+    record.fileFlag = check.fileFlag;
+    record.thumbFlag = check.thumbFlag;
     const std::string bytes =
         EncodeDescriptor({record.type, record.fileFlag, record.thumbFlag, record.name,
                           record.digest, record.path});
     const std::string target = fileRoot_ + "/" + record.digest;
-    if (platform::WriteFileAtomically(target, bytes)) return;
+    std::string error;
+    if (platform::WriteFileAtomically(target, bytes, &error)) return true;
     // file_root may have been removed while the program ran.
-    if (!platform::MakeDirectories(fileRoot_) || !platform::WriteFileAtomically(target, bytes))
-        Trace("cannot write descriptor %s\n", target.c_str());
+    if (!platform::MakeDirectories(fileRoot_)) {
+        *why = "cannot save descriptor: cannot create the folder " + fileRoot_;
+        return false;
+    }
+    if (platform::WriteFileAtomically(target, bytes, &error)) return true;
+    *why = "cannot save descriptor: " + error;
+    return false;
 }
 
-int Service::AddFile(const std::string& path, int type, std::string* digestOut) {
+int Service::AddFile(const std::string& path, int type, std::string* digestOut,
+                     std::string* whyOut) {
     const std::size_t slash = path.rfind('/');
     if (path.empty() || slash == std::string::npos) return kInvalid;
     const std::string name = path.substr(slash + 1);
@@ -70,17 +97,35 @@ int Service::AddFile(const std::string& path, int type, std::string* digestOut) 
     record.name = name;
     record.digest = support::Md5Hex(path);
     record.path = path;
+    const std::string digest = record.digest;
 
-    std::lock_guard<std::mutex> lock(catalogueMutex_);
-    if (list->Count() >= kMaxRecordsPerList) return kListFull;
-    SaveRecord(record);  // also sets both existence flags
-    if (digestOut) *digestOut = record.digest;
-    list->Append(std::move(record));
+    const DigestLocks::Guard fileWork(digestLocks_, digest);
+    {
+        std::lock_guard<std::mutex> lock(catalogueMutex_);
+        if (!list->HasRoom()) return kListFull;
+        list->Reserve();
+    }
+    std::string why;
+    const bool saved = SaveRecord(record, &why);  // also sets both existence flags
+    {
+        std::lock_guard<std::mutex> lock(catalogueMutex_);
+        list->ReleaseReservation();
+        if (saved) list->Append(std::move(record));
+    }
+    if (!saved) {
+        LogProblem("not published " + platform::NarrowToNative(path).value_or(digest) + ": " +
+                   why);
+        if (whyOut) *whyOut = why;
+        return kNotSaved;
+    }
+    if (digestOut) *digestOut = digest;
     return kAdded;
 }
 
 bool Service::LoadDescriptor(const std::string& fileName) {
     if (fileName.size() != kDigestLength) return false;
+    // A removal cannot delete the file between its reading and the append.
+    const DigestLocks::Guard fileWork(digestLocks_, fileName);
     const auto bytes = ReadDescriptorBytes(fileRoot_ + "/" + fileName);
     if (!bytes) return false;
     const auto descriptor = ParseDescriptor(*bytes);
@@ -101,7 +146,7 @@ bool Service::LoadDescriptor(const std::string& fileName) {
     record.path = descriptor->path;
 
     std::lock_guard<std::mutex> lock(catalogueMutex_);
-    if (list->Count() >= kMaxRecordsPerList) {
+    if (!list->HasRoom()) {
         Trace("list %d full, descriptor %s skipped\n", record.type, fileName.c_str());
         return false;
     }
@@ -115,33 +160,37 @@ bool Service::NextFile(int type, FileInfo* out) {
     std::lock_guard<std::mutex> lock(catalogueMutex_);
     const PublishedFile* record = list->Next();
     if (!record) return false;
-    if (out) *out = FileInfo{record->fileFlag, record->thumbFlag, record->name, record->digest,
-                             record->path};
+    if (out) *out = InfoOf(*record);
     return true;
 }
 
 std::vector<Service::FileInfo> Service::ListSnapshot(int type) const {
-    std::vector<FileInfo> out;
+    std::vector<FileInfo> snapshot;
     const PublishedFileList* list = ListFor(type);
-    if (!list) return out;
+    if (!list) return snapshot;
     std::lock_guard<std::mutex> lock(catalogueMutex_);
-    for (const PublishedFile& r : list->Records())
-        out.push_back({r.fileFlag, r.thumbFlag, r.name, r.digest, r.path});
-    return out;
+    snapshot.reserve(static_cast<std::size_t>(list->Count()));
+    for (const PublishedFile& record : list->Records()) snapshot.push_back(InfoOf(record));
+    return snapshot;
 }
 
 void Service::RemoveFile(int type, const std::string& path) {
     PublishedFileList* list = ListFor(type);
     if (!list) return;
-    std::lock_guard<std::mutex> lock(catalogueMutex_);
-    PublishedFile removed;
-    if (!list->Remove(path, &removed)) return;
-    // Another record of the same path keeps the shared descriptor and thumbnail.
-    for (const PublishedFileList* any : {&list1_, &list2_})
-        for (const PublishedFile& other : any->Records())
-            if (other.digest == removed.digest) return;
-    ::unlink((fileRoot_ + "/" + removed.digest).c_str());
-    ::unlink(ThumbnailPath(removed.digest).c_str());
+    // AddFile names a path's records by its MD5, so this waits for an add of
+    // the same path that is still writing the file deleted below.
+    const DigestLocks::Guard fileWork(digestLocks_, support::Md5Hex(path));
+    std::string digest;
+    {
+        std::lock_guard<std::mutex> lock(catalogueMutex_);
+        PublishedFile removed;
+        if (!list->Remove(path, &removed)) return;
+        // Another record of the same path keeps the shared descriptor and thumbnail.
+        if (DigestListed(removed.digest)) return;
+        digest = std::move(removed.digest);
+    }
+    DeleteIfPresent(fileRoot_ + "/" + digest);
+    DeleteIfPresent(ThumbnailPath(digest));
 }
 
 int Service::FileCount(int type) const {

@@ -62,6 +62,13 @@ int Service::BuildCatalogueReply(int list, ClientSlot& slot, std::int32_t client
     PublishedFileList* records = ListFor(list);
     if (!records) return 0;
 
+    // The existence tests stat the disk: they run between two short holds of
+    // the lock, on copies, so adds, walks and removals need not wait for them.
+    {
+        std::lock_guard<std::mutex> lock(catalogueMutex_);
+        TakeFlagChecks(*records);
+    }
+    for (FlagCheck& check : flagChecks_) TestFiles(check);
     std::size_t bodySize;
     {
         std::lock_guard<std::mutex> lock(catalogueMutex_);
@@ -75,6 +82,7 @@ int Service::BuildCatalogueReply(int list, ClientSlot& slot, std::int32_t client
         }
         if (slot.stamp == 0) slot.stamp = NextStamp();
     }
+    TellListener();
 
     unsigned char* out = reply_.data();
     std::memcpy(out, kMagic, 4);
@@ -90,14 +98,36 @@ int Service::BuildCatalogueReply(int list, ClientSlot& slot, std::int32_t client
     return static_cast<int>(size + 4);
 }
 
+void Service::TakeFlagChecks(const PublishedFileList& list) {
+    // Assigning into the kept entries reuses their strings' storage.
+    std::size_t n = 0;
+    for (const PublishedFile& record : list.Records()) {
+        if (record.name.empty() || record.digest.size() != kDigestLength) continue;
+        if (n == flagChecks_.size()) flagChecks_.emplace_back();
+        FlagCheck& check = flagChecks_[n++];
+        check.id = record.id;
+        check.path = record.path;
+        check.digest = record.digest;
+    }
+    flagChecks_.resize(n);
+}
+
 std::size_t Service::SerialiseList(PublishedFileList& list, bool* entryChanged) {
     unsigned char* out = scratch_.data();
     PutU32(out, static_cast<std::uint32_t>(list.Count()));
     std::size_t pos = 4;
+    // Ids rise along the list, so one pass pairs each record with its check.
+    // A record added since the checks were taken has flags just as fresh; one
+    // removed since has no record left to update.
+    auto check = flagChecks_.cbegin();
     for (PublishedFile& record : list.Records()) {
+        while (check != flagChecks_.cend() && check->id < record.id) ++check;
         bool changed = false;
-        if (!record.name.empty() && record.digest.size() == kDigestLength)
-            changed = RefreshFlags(record);
+        if (check != flagChecks_.cend() && check->id == record.id) {
+            changed = check->fileFlag != record.fileFlag || check->thumbFlag != record.thumbFlag;
+            record.fileFlag = check->fileFlag;
+            record.thumbFlag = check->thumbFlag;
+        }
         const std::size_t entrySize = record.EntrySize();
         // Records are at most 35 with names of at most 60 bytes, so this holds.
         if (pos + entrySize > scratch_.size()) break;
@@ -112,13 +142,20 @@ std::size_t Service::SerialiseList(PublishedFileList& list, bool* entryChanged) 
                     std::min(record.digest.size(), kDigestLength));
         pos += entrySize;
         if (changed) {
-            if (listener)
-                listener->OnFileStatusChanged(record.type, record.fileFlag, record.thumbFlag,
-                                              record.name, record.digest, record.path);
+            if (listener) statusChanges_.push_back(record);
             *entryChanged = true;
         }
     }
     return pos;
+}
+
+// The listener runs without the lock: a slow one holds up this reply only,
+// and it may use the catalogue operations itself.
+void Service::TellListener() {
+    for (const PublishedFile& record : statusChanges_)
+        listener->OnFileStatusChanged(record.type, record.fileFlag, record.thumbFlag, record.name,
+                                      record.digest, record.path);
+    statusChanges_.clear();
 }
 
 void Service::SetAllStamps(std::int32_t stamp) {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "support/LogRecorder.h"
+
 namespace conservice {
 
 bool TraceEnabled() {
@@ -22,6 +24,11 @@ void Trace(const char* format, ...) {
     std::vprintf(format, args);
     va_end(args);
     std::fflush(stdout);
+}
+
+void LogProblem(const std::string& text) {
+    if (!support::LogPost(text, "ConService"))
+        std::fprintf(stderr, "ConService: %s\n", text.c_str());
 }
 
 void TraceHexDump(const char* heading, const unsigned char* bytes, std::size_t length) {

@@ -63,10 +63,14 @@ LoadResult LoadEntry(const LoadRequest& request, conservice::Service& service) {
     if (narrow) {
         std::string digest;
         std::string why;
-        const int added = service.AddFile(*narrow, result.list, &digest);
+        const int added = service.AddFile(*narrow, result.list, &digest, &why);
         if (added != conservice::Service::kAdded) {
             result.kind = LoadResult::Kind::Refused;
-            if (added == conservice::Service::kListFull) {
+            if (added == conservice::Service::kNotSaved) {
+                // Phones would list a file the HTTP server cannot find.
+                result.toast = kToastNotSaved;
+                result.why = why;
+            } else if (added == conservice::Service::kListFull) {
                 result.toast = kToastCatalogueFull;
                 result.why = "list " + std::to_string(result.list) + " of the catalogue is full";
             } else if (const std::size_t slash = narrow->rfind('/');

@@ -32,6 +32,8 @@ QString ToastText(int code) {
             return QStringLiteral("共享列表已满，无法发布");
         case kToastPathNotSharable:
             return QStringLiteral("文件路径无法发布");
+        case kToastNotSaved:
+            return QStringLiteral("无法保存共享记录，未能发布");
         default:
             return QString();
     }

@@ -1,4 +1,6 @@
 #include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <vector>
@@ -70,6 +72,54 @@ TEST_F(CatalogueTest, ListHoldsThirtyFiveRecordsEach) {
     EXPECT_EQ(service->AddFile("/v/other.mp4", 1, &digest), Service::kAdded);  // list 1 apart
     service->RemoveFile(2, "/v/7.mp4");
     EXPECT_EQ(service->AddFile("/v/36.mp4", 2, &digest), Service::kAdded);
+}
+
+TEST_F(CatalogueTest, AFileWhoseDescriptorCannotBeWrittenIsNotPublished) {
+    // A folder where the descriptor file should go stops root as well.
+    const std::string path = "/v/blocked.mp4";
+    const std::string descriptor = FileRoot() + "/" + support::Md5Hex(path);
+    ASSERT_EQ(::mkdir(descriptor.c_str(), 0755), 0);
+    // More failures than a list has places: none may keep a place.
+    for (int i = 0; i <= 35; ++i) {
+        std::string digest, why;
+        ASSERT_EQ(service->AddFile(path, 1, &digest, &why), Service::kNotSaved);
+        EXPECT_TRUE(digest.empty());
+        EXPECT_NE(why.find("descriptor"), std::string::npos) << why;
+        EXPECT_NE(why.find(descriptor), std::string::npos) << why;
+    }
+    EXPECT_EQ(service->FileCount(1), 0);
+    EXPECT_TRUE(service->ListSnapshot(1).empty());
+    Service::FileInfo info;
+    EXPECT_FALSE(service->NextFile(1, &info));
+
+    EXPECT_EQ(service->AddFile("/v/other.mp4", 1, nullptr), Service::kAdded);
+    ASSERT_EQ(::rmdir(descriptor.c_str()), 0);
+    EXPECT_EQ(service->AddFile(path, 1, nullptr), Service::kAdded);
+    EXPECT_EQ(service->FileCount(1), 2);
+}
+
+TEST_F(CatalogueTest, ListSnapshotCopiesTheListWithoutMovingTheWalk) {
+    const std::string video = MakeVideo("a.mp4");
+    std::string digest;
+    ASSERT_EQ(service->AddFile(video, 1, &digest), Service::kAdded);
+    ASSERT_EQ(service->AddFile("/v/b.mp4", 1, nullptr), Service::kAdded);
+    ASSERT_EQ(service->AddFile("/v/c.mp4", 2, nullptr), Service::kAdded);
+    Service::FileInfo info;
+    ASSERT_TRUE(service->NextFile(1, &info));  // the walk stands on b
+
+    const auto list1 = service->ListSnapshot(1);
+    ASSERT_EQ(list1.size(), 2u);
+    EXPECT_EQ(list1[0].name, "a.mp4");
+    EXPECT_EQ(list1[0].path, video);
+    EXPECT_EQ(list1[0].digest, digest);
+    EXPECT_EQ(list1[0].fileFlag, 1);
+    EXPECT_EQ(list1[1].path, "/v/b.mp4");
+    EXPECT_EQ(list1[1].fileFlag, 0);
+    ASSERT_EQ(service->ListSnapshot(2).size(), 1u);
+    EXPECT_TRUE(service->ListSnapshot(3).empty());
+
+    ASSERT_TRUE(service->NextFile(1, &info));
+    EXPECT_EQ(info.name, "b.mp4");
 }
 
 TEST_F(CatalogueTest, NextFileWalksOnceThenStartsAgain) {

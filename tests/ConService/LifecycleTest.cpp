@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <vector>
 
 #include "PhoneClient.h"
 #include "ServiceFixture.h"
@@ -123,6 +124,46 @@ TEST_F(LifecycleTest, StopEndsBothThreadsWithoutSpinning) {
     EXPECT_TRUE(phone.GetsNothing(1000));
 
     service->Stop();  // a second stop is harmless
+    EXPECT_EQ(service->Flags(), 0u);
+}
+
+// Takes every free descriptor below a lowered limit, so the next open fails.
+class DescriptorsExhausted {
+public:
+    DescriptorsExhausted() {
+        ::getrlimit(RLIMIT_NOFILE, &saved_);
+        rlimit low = saved_;
+        low.rlim_cur = 256;
+        ::setrlimit(RLIMIT_NOFILE, &low);
+        for (int fd; (fd = ::dup(0)) >= 0;) taken_.push_back(fd);
+    }
+    ~DescriptorsExhausted() {
+        for (int fd : taken_) ::close(fd);
+        ::setrlimit(RLIMIT_NOFILE, &saved_);
+    }
+
+private:
+    rlimit saved_{};
+    std::vector<int> taken_;
+};
+
+TEST_F(LifecycleTest, WithoutItsWakeUpEventTheServiceDoesNotStart) {
+    service.reset();
+    testing::internal::CaptureStderr();
+    {
+        DescriptorsExhausted exhausted;
+        service = std::make_unique<Service>();
+        EXPECT_FALSE(service->ChangeIp("127.0.0.1"));
+    }
+    const std::string log = testing::internal::GetCapturedStderr();
+    EXPECT_NE(log.find("ConService: cannot create the wake-up event"), std::string::npos) << log;
+    EXPECT_EQ(service->Address(), "");  // nothing changed, so the same address can be tried again
+    EXPECT_EQ(service->Flags(), 0u);
+
+    // Descriptors free again: the event is made at the next start.
+    ASSERT_TRUE(service->ChangeIp("127.0.0.1"));
+    ASSERT_TRUE(WaitForFlags(*service, kBoth));
+    service->Stop();
     EXPECT_EQ(service->Flags(), 0u);
 }
 

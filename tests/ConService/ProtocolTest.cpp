@@ -184,6 +184,47 @@ TEST_F(ProtocolTest, ARequestSplitOverTwoReceivesIsTwoRequests) {
     EXPECT_EQ(second->size(), 10u);
 }
 
+TEST_F(ProtocolTest, APhoneThatStopsReadingIsDisconnectedNotSentTornReplies) {
+    for (int i = 0; i < 35; ++i)
+        ASSERT_EQ(service->AddFile("/v/" + std::string(53, 'n') + std::to_string(100 + i) + ".mp4",
+                                   1, nullptr),
+                  Service::kAdded);
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const timeval wait{2, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(11718);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    // Requests one at a time, no reply read, until the buffers are full and
+    // the service gives up on the phone (a send then fails: reset).
+    const std::string request = PhoneClient::CatalogueRequest(1, 0);
+    for (int i = 0; i < 10000 && (i < 10 || service->ConnectedClients() == 1); ++i) {
+        if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT) < 0) break;
+        ::usleep(200);
+    }
+    for (int i = 0; i < 100 && service->ConnectedClients() != 0; ++i) ::usleep(20000);
+    EXPECT_EQ(service->ConnectedClients(), 0);
+
+    // What arrived is whole replies and at most the start of one more.
+    std::string received;
+    char buf[8192];
+    for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+        received.append(buf, static_cast<std::size_t>(n));
+    ::close(fd);
+    int whole = 0;
+    while (const std::size_t length = ReplyLength(received)) {
+        ASSERT_TRUE(ParseCatalogueReply(received.substr(0, length))) << "reply " << whole;
+        received.erase(0, length);
+        ++whole;
+    }
+    EXPECT_LT(received.size(), 19u + 35u * 98u) << whole << " whole replies before";
+}
+
 TEST_F(ProtocolTest, SixtyFourClientsAreServedAndTheNextGetsNothing) {
     std::vector<PhoneClient> phones(64);
     for (auto& phone : phones) ASSERT_TRUE(phone.Connect());

@@ -55,6 +55,7 @@ TEST_F(StressTest, RepliesStayWellFormedUnderChangesAndRestarts) {
             Service::FileInfo info;
             while (service->NextFile(1, &info)) {
             }
+            service->ListSnapshot(2);
         }
     });
 

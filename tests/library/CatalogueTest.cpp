@@ -72,6 +72,22 @@ TEST_F(LibraryCatalogueTest, RefusedFilesAreReportedAndLeaveNoEntry) {
     EXPECT_EQ(byPath["rel.mp4"], library::kToastPathNotSharable);
 }
 
+TEST_F(LibraryCatalogueTest, ADescriptorThatCannotBeWrittenIsReportedAndNotPublished) {
+    const std::string clip = Clip("blocked.mp4");
+    // A folder where the descriptor file has to go: the write fails, even
+    // for root.
+    ASSERT_EQ(::mkdir((home / ("file_root/" + support::Md5Hex(clip))).c_str(), 0755), 0);
+    lib->OnDropFiles({Q(clip)});
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_EQ(lib->count(), 0);
+    EXPECT_EQ(service->FileCount(1), 0);
+    const auto toasts = panel.Of(messages::WM_SHOW_TOAST);
+    ASSERT_EQ(toasts.size(), 1u);
+    EXPECT_EQ(toasts[0].wParam, library::kToastNotSaved);
+    EXPECT_EQ(S(toasts[0].lText), clip);
+    EXPECT_NE(S(toasts[0].wText).find("descriptor"), std::string::npos) << S(toasts[0].wText);
+}
+
 TEST_F(LibraryCatalogueTest, EntryRemovedWhileLoadingLeavesNoRecord) {
     const std::string clip = Clip("quick.mp4");
     lib->OnDropFiles({Q(clip)});
