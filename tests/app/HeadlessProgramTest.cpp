@@ -1,4 +1,6 @@
-// The program itself, run headless the way a user runs it.
+// The program itself, run headless the way a user runs it. Its copies bind
+// the fixed ports in the network namespace run-in-netns made for this test,
+// apart from any copy running on the machine.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
