@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -162,7 +163,9 @@ std::string TaggedText(std::string_view tag, std::string_view message) {
 }
 
 DailyLogFile::DailyLogFile() : folder_(platform::DataHome() + "/PLog") {
-    platform::MakeDirectories(folder_);
+    // The log cannot report its own folder; standard error can.
+    if (!platform::MakeDirectories(folder_))
+        std::fprintf(stderr, "ZorvikVRClient: cannot create the log folder %s\n", folder_.c_str());
 }
 
 std::string DailyLogFile::FileNameFor(std::time_t when) {

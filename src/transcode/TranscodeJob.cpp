@@ -68,7 +68,13 @@ void TranscodeJob::Run() {
     const std::string target = targetPath_.toStdString();
     const std::string program = platform::FfmpegProgram();
     // ffmpeg does not create the output folder.
-    platform::MakeDirectories(setup_.outputFolder.toStdString());
+    if (!platform::MakeDirectories(setup_.outputFolder.toStdString())) {
+        support::LogPost("转码失败 cannot create the output folder " +
+                             setup_.outputFolder.toStdString(),
+                         kLogTag);
+        End(Outcome::Failed);
+        return;
+    }
     const std::vector<std::string> args = TranscodeArguments(
         setup_.sourcePath.toStdString(), setup_.format, target, AudioEncoderFor(program));
 

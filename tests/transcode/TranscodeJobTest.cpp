@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -139,14 +141,26 @@ TEST_F(TranscodeJobTest, RefusesAZeroFormat) {
     EXPECT_TRUE(queue.seen.empty());
 }
 
-TEST_F(TranscodeJobTest, ProgramThatCannotStartFails) {
-    platform::SetFfmpegProgram(dir / "no-such-ffmpeg");
-    auto job = MakeJob("progress:1\nexit:0");
-    ASSERT_TRUE(job->Start());
-    ASSERT_TRUE(job->WaitFinished(10000));
-    transcodetest::Settle(20);
-    EXPECT_EQ(job->outcome(), TranscodeJob::Outcome::Failed);
-    EXPECT_EQ(queue.seen, std::vector<std::string>{"9:{K}"});
+TEST_F(TranscodeJobTest, AJobThatCannotRunFails) {
+    // The transcoder cannot be started; the output folder cannot be made
+    // (a file stands where it should be).
+    for (const bool missingProgram : {true, false}) {
+        SCOPED_TRACE(missingProgram ? "no program" : "no output folder");
+        queue.seen.clear();
+        if (missingProgram) {
+            platform::SetFfmpegProgram(dir / "no-such-ffmpeg");
+        } else {
+            platform::SetFfmpegProgram(FAKE_FFMPEG);
+            std::filesystem::remove_all(dir / "out");
+            testutil::WriteFile(dir / "out", "a file, not a folder");
+        }
+        auto job = MakeJob("progress:1\nwrite\nexit:0");
+        ASSERT_TRUE(job->Start());
+        ASSERT_TRUE(job->WaitFinished(10000));
+        transcodetest::Settle(20);
+        EXPECT_EQ(job->outcome(), TranscodeJob::Outcome::Failed);
+        EXPECT_EQ(queue.seen, std::vector<std::string>{"9:{K}"});
+    }
 }
 
 TEST_F(TranscodeJobTest, StopKillsTheChildAndDeletesThePartialOutput) {
