@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <set>
 
@@ -165,6 +166,31 @@ TEST_F(ConversionQueueTest, PinMovesATaskBehindTheConvertingOne) {
                                                  keys["C"], transcode::RowCommand::MoveToTop));
     transcodetest::Settle(20);
     EXPECT_EQ(Order(), "A:2 C:1 B:1 X:3 Y:9");
+}
+
+TEST_F(ConversionQueueTest, EveryChangeOfTheListIsNoticed) {
+    int changes = 0;
+    QObject::connect(queue.get(), &ConversionQueue::listChanged, [&] { ++changes; });
+    auto noticed = [&](const char* what, const std::function<void()>& change) {
+        const int before = changes;
+        change();
+        transcodetest::Settle(20);
+        EXPECT_GT(changes, before) << what;
+    };
+    testutil::WriteFile(home / "ConvertList.xml",
+                        "<ConvertList><Item0 VideoName=\"X.mkv\" VideoConvertType=\"3\"/>"
+                        "</ConvertList>");
+    noticed("load", [&] { queue->LoadList(); });
+    noticed("add", [&] { Add("A", Holds(Gate("A"))); });
+    noticed("add behind", [&] { Add("B", Holds(Gate("B"))); });
+    noticed("add another", [&] { Add("C", Holds(Gate("C"))); });
+    noticed("move to top", [&] { queue->MoveToTop(keys["C"]); });
+    noticed("remove", [&] { queue->RequestRemove(keys["B"]); });
+    noticed("finish", [&] {
+        Go("A");
+        ASSERT_TRUE(WaitFor([&] { return StateOf("A") == transcode::TS_DONE; }));
+    });
+    noticed("clear completed", [&] { queue->ClearCompleted(); });
 }
 
 TEST_F(ConversionQueueTest, RemovingTasksThatDoNotConvert) {
