@@ -341,6 +341,7 @@ void VideoLibrary::StartThumbnail(VideoEntry& entry) {
     entry.hasThumbnail = 0;
     const bool taken =
         thumbnails_->Request(entry.id, Native(entry.path), Native(entry.thumbnailPath),
+                             static_cast<std::int64_t>(entry.duration.toDouble()),
                              [this](const ThumbnailMaker::Outcome& outcome) { Report(outcome); });
     if (taken) ++thumbnailsInFlight_;
 }
