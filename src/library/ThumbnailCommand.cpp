@@ -48,8 +48,11 @@ std::vector<std::string> KeyFrameThumbnailArguments(const std::string& input,
                                                     std::int64_t seekMs) {
     // The seek lands on the key frame before the point; with the default
     // accurate seek the frames before the point are dropped, so the picture
-    // is the next key frame, and none when there is no next one.
-    std::vector<std::string> args{"-skip_frame", "nokey", "-ss", SeekText(seekMs), "-i", input};
+    // is the next key frame, and none when there is no next one. One decoder
+    // thread: setting up frame threads costs more than the two or three
+    // key frames decoded here.
+    std::vector<std::string> args{"-threads", "1", "-skip_frame", "nokey"};
+    args.insert(args.end(), {"-ss", SeekText(seekMs), "-i", input});
     AddOutput(args, output);
     return args;
 }
