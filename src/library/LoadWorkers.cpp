@@ -65,10 +65,12 @@ bool LoadWorkers::Load(const LoadRequest& request) {
     return true;
 }
 
-bool LoadWorkers::Thumbnail(std::uint64_t id, const std::string& input, const std::string& output) {
+bool LoadWorkers::Thumbnail(std::uint64_t id, const std::string& input, const std::string& output,
+                            std::int64_t durationMs) {
     if (shutdown_ || !Valid()) return false;
-    const bool taken = thumbnails_->Request(
-        id, input, output, [this](const ThumbnailMaker::Outcome& outcome) { Report(outcome); });
+    const bool taken =
+        thumbnails_->Request(id, input, output, durationMs,
+                             [this](const ThumbnailMaker::Outcome& outcome) { Report(outcome); });
     if (taken) ++thumbnailsInFlight_;
     return taken;
 }

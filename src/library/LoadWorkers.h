@@ -42,7 +42,9 @@ public:
     // False after Shutdown or without a wake-up descriptor.
     bool Load(const LoadRequest& request);
     // False when refused (shut down, or already queued for this id).
-    bool Thumbnail(std::uint64_t id, const std::string& input, const std::string& output);
+    // `durationMs` 0 when unknown.
+    bool Thumbnail(std::uint64_t id, const std::string& input, const std::string& output,
+                   std::int64_t durationMs);
     void CancelThumbnail(std::uint64_t id) { thumbnails_->Cancel(id); }
 
     // True while loads or thumbnails are under way or their reports are

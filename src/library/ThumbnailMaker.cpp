@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "library/JpegSize.h"
+#include "library/ThumbnailCommand.h"
 #include "platform/ChildProcess.h"
 #include "platform/FfmpegLocator.h"
 
@@ -15,6 +16,7 @@ struct ThumbnailMaker::Job {
     std::uint64_t id = 0;
     std::string input;
     std::string output;
+    std::int64_t seekMs = kThumbnailSeekMs;
     Done done;
     std::atomic<bool> cancelled{false};
     std::mutex childMutex;
@@ -35,19 +37,13 @@ void ThumbnailMaker::Wait() {
     pool_.WaitForDone();
 }
 
-std::vector<std::string> ThumbnailMaker::Arguments(const std::string& input,
-                                                   const std::string& output) {
-    // Seeking before the input keeps it fast for long videos.
-    return {"-ss",    "00:00:15", "-i",     input,      "-y", "-f",
-            "image2", "-s",       "128x72", "-vframes", "1",  output};
-}
-
 bool ThumbnailMaker::Request(std::uint64_t id, const std::string& input, const std::string& output,
-                             Done done) {
+                             std::int64_t durationMs, Done done) {
     auto job = std::make_shared<Job>();
     job->id = id;
     job->input = input;
     job->output = output;
+    job->seekMs = ThumbnailSeekMs(durationMs);
     job->done = std::move(done);
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -90,13 +86,19 @@ void ThumbnailMaker::Run(const std::shared_ptr<Job>& job) {
     outcome.id = job->id;
     outcome.output = job->output;
     bool final = false;
-    while (!job->cancelled && !final && outcome.attempts < kAttempts) {
+    // The key frame is tried once: when it writes nothing, that comes from
+    // the file, and a second run would write nothing again.
+    ++outcome.attempts;
+    outcome.keyFrame =
+        Attempt(*job, KeyFrameThumbnailArguments(job->input, job->output, job->seekMs),
+                &outcome.why, &final);
+    outcome.ok = outcome.keyFrame;
+    for (int exact = 0; !outcome.ok && !job->cancelled && !final && exact < kAttempts; ++exact) {
         ++outcome.attempts;
-        if (Attempt(*job, &outcome.why, &final)) {
-            outcome.ok = true;
-            break;
-        }
+        outcome.ok = Attempt(*job, ExactThumbnailArguments(job->input, job->output, job->seekMs),
+                             &outcome.why, &final);
     }
+    if (outcome.ok) outcome.why.clear();
     outcome.cancelled = job->cancelled.load();
     // A picture that does not decode would only make phones and the tile show
     // a broken image: leave no file rather than a bad one.
@@ -110,12 +112,13 @@ void ThumbnailMaker::Run(const std::shared_ptr<Job>& job) {
     if (job->done) job->done(outcome);
 }
 
-bool ThumbnailMaker::Attempt(Job& job, std::string* why, bool* final) {
+bool ThumbnailMaker::Attempt(Job& job, const std::vector<std::string>& arguments, std::string* why,
+                             bool* final) {
     platform::ChildProcess child;
     {
         std::lock_guard<std::mutex> lock(job.childMutex);
         if (job.cancelled) return false;
-        if (!child.Start(platform::FfmpegProgram(), Arguments(job.input, job.output))) {
+        if (!child.Start(platform::FfmpegProgram(), arguments)) {
             *why = "ffmpeg " + child.outcome().Describe();
             *final = true;  // nothing will change on a second try
             return false;

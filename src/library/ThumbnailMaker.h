@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QThreadPool>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -14,11 +13,15 @@
 
 namespace library {
 
-// Makes thumbnails with ffmpeg: the frame 15 seconds into a video, scaled to
-// 128x72, written as a JPEG. At most `slotCount` ffmpeg children run at once;
-// further requests wait their turn. Each attempt is bounded in time, and a
-// failed one (no picture, or one that does not decode) is retried once; after
-// that the caller is told it failed and an unusable file is deleted.
+// Makes thumbnails with ffmpeg: a picture 15 seconds into a video (the middle
+// of a shorter one), scaled to 128x72, written as a JPEG. The key frame there
+// is tried first, as decoding it alone is many times faster than decoding up
+// to the exact frame; when that writes no picture (no key frame follows the
+// point) the exact frame is taken. At most `slotCount` ffmpeg children run at
+// once; further requests wait their turn. Each ffmpeg run is bounded in time,
+// and a failed exact one (no picture, or one that does not decode) is retried
+// once; after that the caller is told it failed and an unusable file is
+// deleted.
 class ThumbnailMaker {
 public:
     struct Outcome {
@@ -26,15 +29,16 @@ public:
         std::string output;
         bool ok = false;
         bool cancelled = false;
-        int attempts = 0;
-        std::string why;  // on failure, for the log
+        bool keyFrame = false;  // the picture is the key frame, not the exact frame
+        int attempts = 0;       // ffmpeg runs, key frame and exact ones
+        std::string why;        // on failure, for the log
     };
     // Called on a worker thread exactly once for every request taken, when it
     // ends: made, failed or cancelled.
     using Done = std::function<void(const Outcome&)>;
 
-    static constexpr int kAttempts = 2;
-    static constexpr int kAttemptTimeoutMs = 60000;
+    static constexpr int kAttempts = 2;              // runs of the exact command
+    static constexpr int kAttemptTimeoutMs = 60000;  // for each ffmpeg run
 
     explicit ThumbnailMaker(int slotCount);
     // Cancels everything and waits for the workers.
@@ -42,9 +46,11 @@ public:
     ThumbnailMaker(const ThumbnailMaker&) = delete;
     ThumbnailMaker& operator=(const ThumbnailMaker&) = delete;
 
-    // Queues a thumbnail of `input` into `output`. A request for an id that
-    // is already queued or running is refused (false).
-    bool Request(std::uint64_t id, const std::string& input, const std::string& output, Done done);
+    // Queues a thumbnail of `input` into `output`; `durationMs` is the
+    // video's duration, 0 when unknown. A request for an id that is already
+    // queued or running is refused (false).
+    bool Request(std::uint64_t id, const std::string& input, const std::string& output,
+                 std::int64_t durationMs, Done done);
     // Drops a queued request, or kills its running ffmpeg.
     void Cancel(std::uint64_t id);
     void CancelAll();
@@ -57,12 +63,12 @@ public:
     // The most ffmpeg children that ran at the same time.
     int PeakChildren() const { return peakChildren_.load(); }
 
-    static std::vector<std::string> Arguments(const std::string& input, const std::string& output);
-
 private:
     struct Job;
     void Run(const std::shared_ptr<Job>& job);
-    bool Attempt(Job& job, std::string* why, bool* final);
+    // Runs ffmpeg once; true when it left a picture that decodes.
+    bool Attempt(Job& job, const std::vector<std::string>& arguments, std::string* why,
+                 bool* final);
 
     const int slots_;
     mutable std::mutex mutex_;

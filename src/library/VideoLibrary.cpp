@@ -189,7 +189,8 @@ void VideoLibrary::OnLoaded(const LoadResult& r) {
 void VideoLibrary::StartThumbnail(VideoEntry& entry) {
     if (entry.digest.isEmpty()) return;
     entry.hasThumbnail = 0;
-    workers_.Thumbnail(entry.id, Native(entry.path), Native(entry.thumbnailPath));
+    workers_.Thumbnail(entry.id, Native(entry.path), Native(entry.thumbnailPath),
+                       static_cast<std::int64_t>(entry.duration.toDouble()));
 }
 
 void VideoLibrary::OnThumbnail(const ThumbnailMaker::Outcome& outcome) {

@@ -59,7 +59,7 @@ TEST_F(MediaTest, DroppedFilesAreProbedPublishedAndThumbnailed) {
     } expects[] = {{main, "320", "240", true},
                    {wide, "400", "200", true},
                    {classic, "400", "300", true},
-                   {shortClip, "160", "120", false}};  // no frame at 15 s: placeholder
+                   {shortClip, "160", "120", true}};  // shorter than 15 s: its middle
     for (const Expect& x : expects) {
         const VideoEntry& e = EntryAt(x.path);
         EXPECT_EQ(e.ready, 1);
@@ -77,10 +77,12 @@ TEST_F(MediaTest, DroppedFilesAreProbedPublishedAndThumbnailed) {
         }
     }
     EXPECT_GE(QString(EntryAt(main).duration).toInt(), 19900);
-    // The picture is the frame at 15 s.
+    // The picture is the frame at 15 s (the clip has one key frame, at 0).
     const std::string thumb = testutil::ReadFile(ThumbnailOf(EntryAt(main)));
     EXPECT_EQ(thumb, Frame(main, "00:00:15", home / "ref15.jpg"));
     EXPECT_NE(thumb, Frame(main, "00:00:05", home / "ref05.jpg"));
+    EXPECT_EQ(testutil::ReadFile(ThumbnailOf(EntryAt(shortClip))),
+              Frame(shortClip, "00:00:01.500", home / "ref-short.jpg"));
     EXPECT_LE(lib->thumbnails().PeakChildren(), 2);
 
     // While the program was closed: one thumbnail was deleted, one spoiled,
@@ -108,7 +110,7 @@ TEST_F(MediaTest, DroppedFilesAreProbedPublishedAndThumbnailed) {
     ASSERT_EQ(::stat(wideThumb.c_str(), &after), 0);
     EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
-    EXPECT_EQ(EntryAt(shortClip).hasThumbnail, 0);
+    EXPECT_EQ(EntryAt(shortClip).hasThumbnail, 1);
     EXPECT_EQ(service->FileCount(1), 4);
 }
 
