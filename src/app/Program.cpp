@@ -72,8 +72,7 @@ Program::StartReport Program::Start(const std::string& ip) {
     service_->onThreadSetup = [this](std::uint32_t runningFlag, bool opened,
                                      const std::string& address) {
         // On a service thread: only post.
-        QMetaObject::invokeMethod(
-            this, [=] { OnThreadSetup(runningFlag, opened, address); }, Qt::QueuedConnection);
+        mailbox_.Post([=] { OnThreadSetup(runningFlag, opened, address); });
     };
 
     report.address = ip;
@@ -147,22 +146,20 @@ bool Program::CheckForUpdate() {
     if (!updates_) updates_ = std::make_unique<update::UpdateCheckWorker>();
     return updates_->StartCheck([this](update::CheckResult result) {
         // On the worker's thread: only post.
-        QMetaObject::invokeMethod(
-            this,
-            [this, result] {
-                update::LogCheckOutcome(result);
-                emit updateChecked(result.kind == update::CheckKind::kOffered,
-                                   QString::fromStdString(result.version),
-                                   QString::fromStdString(result.url),
-                                   result.kind == update::CheckKind::kFailed
-                                       ? QString::fromStdString(result.failure.text)
-                                       : QString());
-            },
-            Qt::QueuedConnection);
+        mailbox_.Post([this, result] {
+            update::LogCheckOutcome(result);
+            emit updateChecked(result.kind == update::CheckKind::kOffered,
+                               QString::fromStdString(result.version),
+                               QString::fromStdString(result.url),
+                               result.kind == update::CheckKind::kFailed
+                                   ? QString::fromStdString(result.failure.text)
+                                   : QString());
+        });
     });
 }
 
 void Program::ChangeIp(const std::string& address) {
+    if (!service_) return;  // before Start there is nothing to move
     if (switching_) {
         queuedAddress_ = address;
         return;
@@ -178,9 +175,7 @@ void Program::StartSwitch(const std::string& address) {
     conservice::Service* service = service_.get();
     switcher_ = std::thread([this, service, address] {
         const bool started = service->ChangeIp(address);
-        QMetaObject::invokeMethod(
-            this, [this, address, started] { OnSwitched(address, started); },
-            Qt::QueuedConnection);
+        mailbox_.Post([this, address, started] { OnSwitched(address, started); });
     });
 }
 

@@ -12,6 +12,7 @@
 #include "app/FileStatusManager.h"
 #include "app/MainPanelModel.h"
 #include "ConService/Service.h"
+#include "messages/Mailbox.h"
 #include "update/UpdateCheckWorker.h"
 
 namespace app {
@@ -50,7 +51,7 @@ public:
 
     // Moves the service to another address on a worker thread; ipChanged
     // tells the outcome. A request made while one runs replaces any other
-    // still waiting and runs after it.
+    // still waiting and runs after it. Nothing happens before Start.
     void ChangeIp(const std::string& address);
 
     // Asks the update service on a worker thread; updateChecked tells the
@@ -91,6 +92,9 @@ private:
     void OnSwitched(const std::string& address, bool started);
 
     LogWriterLifetime logWriter_;
+    // Outcomes of the service threads, the address switch and the update
+    // check reach this thread here; it outlives all three.
+    messages::Mailbox mailbox_;
     FileStatusManager fileStatus_;
     std::unique_ptr<conservice::Service> service_;
     std::unique_ptr<MainPanelModel> panel_;

@@ -1,18 +1,14 @@
 #pragma once
 
-#include <QObject>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "library/EntryLoader.h"
 #include "library/ThumbnailMaker.h"
 #include "library/WorkerPool.h"
-
-class QSocketNotifier;
+#include "messages/Mailbox.h"
 
 namespace conservice {
 class Service;
@@ -22,24 +18,21 @@ namespace library {
 
 // The library's background work: loading entries (publish, probe) on a
 // bounded pool and thumbnails through a ThumbnailMaker. Workers work on
-// copies and hand their reports over under a mutex; the owner's thread takes
-// them when an eventfd wakes its event loop, and the reports reach the owner
-// there, in the order they came.
-class LoadWorkers : public QObject {
+// copies and hand their reports over through a mailbox; they reach the owner
+// on its thread, in the order they came.
+class LoadWorkers {
 public:
     using LoadHandler = std::function<void(const LoadResult&)>;
     using ThumbnailHandler = std::function<void(const ThumbnailMaker::Outcome&)>;
 
-    // Valid() is false when the wake-up descriptor could not be made; the
-    // owner must then not start work (nothing would ever report back).
     LoadWorkers(conservice::Service& service, int loadThreads, int thumbnailSlots,
                 LoadHandler onLoaded, ThumbnailHandler onThumbnail);
-    // Shutdown(), then the descriptor goes.
-    ~LoadWorkers() override;
+    // Shutdown(); reports not yet taken are dropped.
+    ~LoadWorkers();
+    LoadWorkers(const LoadWorkers&) = delete;
+    LoadWorkers& operator=(const LoadWorkers&) = delete;
 
-    bool Valid() const { return wakeFd_ >= 0; }
-
-    // False after Shutdown or without a wake-up descriptor.
+    // False after Shutdown.
     bool Load(const LoadRequest& request);
     // False when refused (shut down, or already queued for this id).
     // `durationMs` 0 when unknown.
@@ -57,10 +50,6 @@ public:
     void Shutdown();
 
 private:
-    void Report(LoadResult result);
-    void Report(ThumbnailMaker::Outcome outcome);
-    void Wake();
-    void TakeReports();
 
     conservice::Service& service_;
     const LoadHandler onLoaded_;
@@ -69,11 +58,7 @@ private:
     int thumbnailsInFlight_ = 0;  // thumbnail requests likewise
     bool shutdown_ = false;
 
-    std::mutex reportsMutex_;
-    std::vector<LoadResult> loadReports_;                    // guarded by reportsMutex_
-    std::vector<ThumbnailMaker::Outcome> thumbnailReports_;  // guarded by reportsMutex_
-    int wakeFd_ = -1;                                        // eventfd
-    QSocketNotifier* wakeNotifier_ = nullptr;                // child of this
+    messages::Mailbox mailbox_;  // outlives the workers below
 
     std::unique_ptr<WorkerPool> loadPool_;
     std::unique_ptr<ThumbnailMaker> thumbnails_;

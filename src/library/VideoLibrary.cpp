@@ -124,12 +124,7 @@ void VideoLibrary::StartLoad(VideoEntry& entry) {
     request.state = entry.state;
     request.published = entry.published;
     request.thumbnailPath = Native(entry.thumbnailPath);
-    if (!workers_.Load(request) && workers_.Valid() == false) {
-        // Nothing would ever report back: say so instead of a tile that
-        // loads for ever.
-        entry.ready = 1;
-        EntryChanged(entry);
-    }
+    workers_.Load(request);
 }
 
 void VideoLibrary::OnLoaded(const LoadResult& r) {

@@ -309,6 +309,7 @@ void ConversionQueue::StartTask(Entry& entry) {
     setup.format = t.preset.format;
     setup.outputFolder = OutputFolder();
     setup.queue = this;
+    setup.mailbox = &mailbox_;
     entry.job = std::make_unique<TranscodeJob>(std::move(setup));
     t.state = TS_CONVERTING;
     t.progress = 0;

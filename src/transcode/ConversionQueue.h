@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "messages/Mailbox.h"
 #include "transcode/ConvertEvents.h"
 #include "transcode/ConvertTask.h"
 
@@ -147,6 +148,7 @@ private:
     std::string ListXml() const;
 
     std::unique_ptr<platform::CoalescingWriter> listWriter_;
+    messages::Mailbox mailbox_;  // the jobs' reports; outlives the jobs
     KeepAwakeHook keepAwakeHook_;
     bool keepAwakeHeld_ = false;
     std::vector<EntryPtr> entries_;

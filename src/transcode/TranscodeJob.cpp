@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include "messages/Mailbox.h"
 #include "platform/ChildProcess.h"
 #include "platform/FfmpegLocator.h"
 #include "platform/FileSystem.h"
@@ -23,9 +24,13 @@ constexpr char kLogTag[] = "TranscodeJob";
 // How long a read waits for output before the stop flag is looked at again.
 constexpr int kStopPollMs = 100;
 
-void Report(QObject* queue, JobReport::Kind kind, const QString& key, int percent = 0) {
-    if (!queue) return;
-    QCoreApplication::postEvent(queue, new JobReportEvent({kind, key, percent}));
+void Report(const JobSetup& setup, JobReport::Kind kind, int percent = 0) {
+    if (!setup.queue) return;
+    auto event = std::make_unique<JobReportEvent>(JobReport{kind, setup.key, percent});
+    if (setup.mailbox)
+        setup.mailbox->PostEvent(setup.queue, std::move(event));
+    else
+        QCoreApplication::postEvent(setup.queue, event.release());
 }
 
 }  // namespace
@@ -93,7 +98,7 @@ void TranscodeJob::Run() {
         if (!p.elapsedSeconds) return;
         const int percent = PercentOf(*p.elapsedSeconds, durationMs);
         if (percent != progress_.exchange(percent))
-            Report(setup_.queue, JobReport::Kind::Progress, setup_.key, percent);
+            Report(setup_, JobReport::Kind::Progress, percent);
     };
     ProgressScanner scanner;
     std::string chunk;
@@ -122,7 +127,7 @@ void TranscodeJob::Run() {
         End(Outcome::Failed);
         return;
     }
-    if (progress_.exchange(100) != 100) Report(setup_.queue, JobReport::Kind::Progress, setup_.key, 100);
+    if (progress_.exchange(100) != 100) Report(setup_, JobReport::Kind::Progress, 100);
     End(Outcome::Finished);
 }
 
@@ -130,13 +135,13 @@ void TranscodeJob::End(Outcome outcome) {
     outcome_ = outcome;
     switch (outcome) {
         case Outcome::Finished:
-            Report(setup_.queue, JobReport::Kind::Finished, setup_.key);
+            Report(setup_, JobReport::Kind::Finished);
             break;
         case Outcome::Failed:
-            Report(setup_.queue, JobReport::Kind::Failed, setup_.key);
+            Report(setup_, JobReport::Kind::Failed);
             break;
         case Outcome::Stopped:
-            if (!exit_) Report(setup_.queue, JobReport::Kind::Stopped, setup_.key);
+            if (!exit_) Report(setup_, JobReport::Kind::Stopped);
             break;
         case Outcome::Running:
             break;

@@ -11,6 +11,10 @@
 
 class QObject;
 
+namespace messages {
+class Mailbox;
+}
+
 namespace transcode {
 
 // What a job needs to know about its task. Copied in; the job never looks at
@@ -24,6 +28,9 @@ struct JobSetup {
     QString outputFolder;  // where the output goes (OutputFolder() at the task's start)
     // Receives the job's reports (JobReportEvent); must outlive the job.
     QObject* queue = nullptr;
+    // Carries the reports to the queue's thread; must outlive the job.
+    // Without one they are posted to the queue directly.
+    messages::Mailbox* mailbox = nullptr;
 };
 
 // Runs the transcoder for one task on a thread of its own and follows it to

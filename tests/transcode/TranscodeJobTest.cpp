@@ -8,6 +8,7 @@
 
 #include "QueueTestSupport.h"
 #include "common/TestUtil.h"
+#include "messages/Mailbox.h"
 #include "platform/FfmpegLocator.h"
 #include "transcode/TranscodeJob.h"
 #include "transcode/TranscoderCommand.h"
@@ -34,6 +35,7 @@ protected:
         setup.format = {640, 480, 1000};
         setup.outputFolder = QString::fromStdString(dir / "out");
         setup.queue = &queue;
+        setup.mailbox = &mailbox;
         return std::make_unique<TranscodeJob>(setup);
     }
     std::string Source() const { return dir / "clip.mkv"; }
@@ -41,6 +43,7 @@ protected:
 
     testutil::TempDir dir;
     Recorder queue;
+    messages::Mailbox mailbox;
 };
 
 TEST_F(TranscodeJobTest, EndsDecidedByProgressSeen) {
