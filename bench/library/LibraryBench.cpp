@@ -111,7 +111,13 @@ int main(int argc, char** argv) {
         QElapsedTimer timer;
         timer.start();
         library.OnDropFiles(dropped);
-        for (const auto& [src, out] : finished) library.OnQueueStatus(3, src, out);
+        for (const auto& [src, out] : finished) {
+            transcode::TaskEvent event;
+            event.kind = transcode::TaskEvent::Kind::Finished;
+            event.path = event.sourcePath = src;
+            event.outputPath = out;
+            library.OnTaskEvent(event);
+        }
         QElapsedTimer sample;
         sample.start();
         while (library.Busy()) {

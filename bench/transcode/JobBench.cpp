@@ -83,7 +83,6 @@ int main(int argc, char** argv) {
         setup.format = preset.format;
         setup.outputFolder = QString::fromStdString(outDir);
         setup.queue = &receiver;
-        setup.mainPanel = &receiver;
         const auto start = Clock::now();
         transcode::TranscodeJob job(setup);
         if (!job.Start()) return -1.0;
