@@ -78,10 +78,11 @@ std::string ReEncode(const UpdateInfo& info) {
 
 void CheckReply(update::ServiceApi& api, const std::string& reply) {
     UpdateInfo info;
-    if (api.ParseUpdateReply(reply, info) == 1) {
+    if (!api.ParseUpdateReply(reply, info).Failed()) {
         if (!info.statusDesc.empty()) std::abort();
         UpdateInfo again;
-        if (api.ParseUpdateReply(EncryptedReply(ReEncode(info)), again) != 1 || !Same(info, again))
+        if (api.ParseUpdateReply(EncryptedReply(ReEncode(info)), again).Failed() ||
+            !Same(info, again))
             std::abort();
         return;
     }
@@ -94,7 +95,9 @@ void CheckReply(update::ServiceApi& api, const std::string& reply) {
     root["status"] = "0";
     root["status_desc"] = info.statusDesc;
     UpdateInfo again;
-    if (api.ParseUpdateReply(EncryptedReply(WriteJson(root)), again) != 0 || !Same(info, again))
+    if (api.ParseUpdateReply(EncryptedReply(WriteJson(root)), again).kind !=
+            update::FailureKind::kServiceError ||
+        !Same(info, again))
         std::abort();
 }
 
