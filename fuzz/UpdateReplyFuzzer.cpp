@@ -40,8 +40,8 @@ bool Same(const UpdateInfo& a, const UpdateInfo& b) {
 }
 
 bool IsBase64Character(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-           c == '+' || c == '/';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '/';
 }
 
 void CheckBase64(const std::string& text) {

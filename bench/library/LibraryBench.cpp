@@ -19,8 +19,8 @@
 
 #include "ConService/Service.h"
 #include "library/VideoLibrary.h"
-#include "platform/CodePage.h"
 #include "platform/AppFolders.h"
+#include "platform/CodePage.h"
 #include "support/AppSettings.h"
 
 namespace {

@@ -19,8 +19,7 @@
 
 namespace conservice {
 
-Service::Service()
-    : exeDir_(platform::DataHome()), fileRoot_(exeDir_ + "/file_root") {
+Service::Service() : exeDir_(platform::DataHome()), fileRoot_(exeDir_ + "/file_root") {
     if (!platform::MakeDirectories(fileRoot_ + "/image"))
         LogProblem("cannot create the folder " + fileRoot_ +
                    "/image: descriptor files and thumbnails cannot be saved");

@@ -13,9 +13,9 @@
 
 #include "ConService/DigestLocks.h"
 #include "ConService/FileStatusChangeListener.h"
+#include "ConService/Format/WireFormat.h"
 #include "ConService/ParserHandler.h"
 #include "ConService/PublishedFile.h"
-#include "ConService/Format/WireFormat.h"
 
 namespace conservice {
 

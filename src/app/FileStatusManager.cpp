@@ -8,8 +8,8 @@ namespace app {
 
 FileStatusManager::FileStatusManager(QObject* mainWindow) : mainWindow_(mainWindow) {}
 
-void FileStatusManager::OnFileStatusChanged(std::uint8_t type, std::uint8_t fileFlag,
-                                            std::uint8_t, const std::string&, const std::string&,
+void FileStatusManager::OnFileStatusChanged(std::uint8_t type, std::uint8_t fileFlag, std::uint8_t,
+                                            const std::string&, const std::string&,
                                             const std::string& path) {
     int message;
     if (type == 1)

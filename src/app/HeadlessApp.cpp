@@ -6,7 +6,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QSocketNotifier>
-
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -157,7 +156,8 @@ void HeadlessApp::OnEntryChanged(quint64 id) {
     // Not from inside the library's own notification: the hand-off changes
     // the entries the library may be walking.
     if (!pendingConversions_.isEmpty())
-        QMetaObject::invokeMethod(this, [this] { ConvertWhenReady(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { ConvertWhenReady(); }, Qt::QueuedConnection);
 }
 
 void HeadlessApp::OnUnreadable(const QString& path) {

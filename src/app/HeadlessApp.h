@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QSet>
 #include <QStringList>
-
 #include <memory>
 
 #include "app/CommandLine.h"

@@ -2,16 +2,15 @@
 
 #include <QObject>
 #include <QString>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <thread>
 
+#include "ConService/Service.h"
 #include "app/FileStatusManager.h"
 #include "app/MainPanelModel.h"
-#include "ConService/Service.h"
 #include "messages/Mailbox.h"
 #include "update/UpdateCheckWorker.h"
 
@@ -103,7 +102,7 @@ private:
     std::string awaitedAddress_;
     std::uint32_t setupsSeen_ = 0;    // running flags reported
     std::uint32_t setupsOpened_ = 0;  // ... of which opened their sockets
-    std::thread switcher_;           // the address switch; joined before the service goes
+    std::thread switcher_;            // the address switch; joined before the service goes
     bool switching_ = false;
     std::optional<std::string> queuedAddress_;
     std::unique_ptr<update::UpdateCheckWorker> updates_;  // made on the first check

@@ -1,7 +1,6 @@
 #include <langinfo.h>
 
 #include <QCoreApplication>
-
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -62,7 +61,8 @@ int main(int argc, char** argv) {
 
     // A second copy leaves at once, without a word, and the first runs on.
     std::string instanceProblem;
-    if (platform::AcquireSingleInstance(&instanceProblem) == platform::InstanceCheck::AlreadyRunning)
+    if (platform::AcquireSingleInstance(&instanceProblem) ==
+        platform::InstanceCheck::AlreadyRunning)
         return 0;
     if (!instanceProblem.empty())
         std::fprintf(stderr, "ZorvikVRClient: %s\n", instanceProblem.c_str());

@@ -2,8 +2,8 @@
 
 #include "library/ConversionPort.h"
 #include "library/EntryList.h"
-#include "library/RelationStore.h"
 #include "library/NativeText.h"
+#include "library/RelationStore.h"
 #include "platform/FileSystem.h"
 #include "support/LogRecorder.h"
 #include "transcode/OutputNaming.h"
@@ -12,7 +12,6 @@ namespace library {
 namespace {
 
 constexpr int kUniqueNameLimit = 999;
-
 
 bool Exists(const QString& path) { return platform::PathExists(Native(path)); }
 
@@ -79,7 +78,8 @@ int ConversionHandOff::ConvertSelected() {
             if (answer == NameClashQuestion::kContinue) {
                 entry->outputName = MakeUniqueName(entry->name);
                 if (entry->outputName.isEmpty()) {
-                    support::LogPost("no free output name for " + Native(entry->name), kLibraryLogTag);
+                    support::LogPost("no free output name for " + Native(entry->name),
+                                     kLibraryLogTag);
                     Deselect(id);
                     continue;
                 }
@@ -186,8 +186,8 @@ void ConversionHandOff::OnFinished(const QString& sourcePath, const QString& out
         named.runningShown = false;
         namedId = named.id;
     }
-    VideoEntry& converted = after >= 0 ? entries_.InsertAfter(after, VS_CONVERTED)
-                                       : entries_.Append(VS_CONVERTED);
+    VideoEntry& converted =
+        after >= 0 ? entries_.InsertAfter(after, VS_CONVERTED) : entries_.Append(VS_CONVERTED);
     converted.path = outputPath;
     converted.name = name;
     const std::uint64_t id = converted.id;

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "ConService/Service.h"
 #include "ConService/Format/WireFormat.h"
+#include "ConService/Service.h"
 #include "library/JpegSize.h"
 #include "library/LibraryToasts.h"
 #include "library/VideoEntry.h"

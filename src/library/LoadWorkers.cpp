@@ -50,13 +50,13 @@ bool LoadWorkers::Load(const LoadRequest& request) {
 bool LoadWorkers::Thumbnail(std::uint64_t id, const std::string& input, const std::string& output,
                             std::int64_t durationMs) {
     if (shutdown_) return false;
-    const bool taken = thumbnails_->Request(
-        id, input, output, durationMs, [this](const ThumbnailMaker::Outcome& outcome) {
-            mailbox_.Post([this, outcome] {
-                --thumbnailsInFlight_;
-                onThumbnail_(outcome);
-            });
-        });
+    const bool taken = thumbnails_->Request(id, input, output, durationMs,
+                                            [this](const ThumbnailMaker::Outcome& outcome) {
+                                                mailbox_.Post([this, outcome] {
+                                                    --thumbnailsInFlight_;
+                                                    onThumbnail_(outcome);
+                                                });
+                                            });
     if (taken) ++thumbnailsInFlight_;
     return taken;
 }

@@ -50,7 +50,6 @@ public:
     void Shutdown();
 
 private:
-
     conservice::Service& service_;
     const LoadHandler onLoaded_;
     const ThumbnailHandler onThumbnail_;

@@ -1,8 +1,8 @@
 #include "library/RelationStore.h"
-#include "library/NativeText.h"
 
 #include <chrono>
 
+#include "library/NativeText.h"
 #include "platform/CoalescingWriter.h"
 #include "support/LogRecorder.h"
 

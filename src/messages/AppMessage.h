@@ -2,7 +2,6 @@
 
 #include <QEvent>
 #include <QString>
-
 #include <memory>
 
 class QObject;

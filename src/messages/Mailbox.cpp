@@ -43,7 +43,8 @@ void Mailbox::Post(std::function<void()> work) {
         // Fails only when the counter is full, and then a wake-up is pending anyway.
         [[maybe_unused]] const ssize_t n = ::write(wakeFd_, &one, sizeof one);
     } else {
-        QMetaObject::invokeMethod(this, [this] { Drain(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Drain(); }, Qt::QueuedConnection);
     }
 }
 

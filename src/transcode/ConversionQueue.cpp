@@ -113,7 +113,8 @@ bool ConversionQueue::RemoveTask(const QString& name, const QString& path) {
         }
         if (e->task.state == TS_WAITING || e->task.state == TS_INTERRUPTED) {
             const QString key = e->task.key;
-            QMetaObject::invokeMethod(this, [this, key] { Remove(key); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, key] { Remove(key); }, Qt::QueuedConnection);
             return true;
         }
         return false;
@@ -139,7 +140,8 @@ void ConversionQueue::RequestRemove(const QString& key) {
     if (e.task.state == TS_CONVERTING) {
         if (e.job) e.job->RequestStop();
     } else {
-        QMetaObject::invokeMethod(this, [this, key] { Remove(key); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, key] { Remove(key); }, Qt::QueuedConnection);
     }
 }
 
@@ -319,7 +321,8 @@ void ConversionQueue::StartTask(Entry& entry) {
         // A task that cannot run must not hold the queue: it fails like a
         // job whose transcoder rejected it.
         const QString key = t.key;
-        QMetaObject::invokeMethod(this, [this, key] { OnFailed(key); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, key] { OnFailed(key); }, Qt::QueuedConnection);
     }
 }
 

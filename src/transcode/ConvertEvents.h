@@ -21,7 +21,8 @@ struct JobReport {
 class JobReportEvent : public QEvent {
 public:
     explicit JobReportEvent(JobReport report)
-        : QEvent(static_cast<QEvent::Type>(messages::WM_CONVERT_EVENT)), report(std::move(report)) {}
+        : QEvent(static_cast<QEvent::Type>(messages::WM_CONVERT_EVENT)),
+          report(std::move(report)) {}
     const JobReport report;
 };
 

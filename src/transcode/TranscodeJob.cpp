@@ -2,11 +2,10 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <chrono>
 #include <cstdio>
 #include <memory>
-
-#include <QCoreApplication>
 
 #include "messages/Mailbox.h"
 #include "platform/ChildProcess.h"
@@ -74,9 +73,9 @@ void TranscodeJob::Run() {
     const std::string program = platform::FfmpegProgram();
     // ffmpeg does not create the output folder.
     if (!platform::MakeDirectories(setup_.outputFolder.toStdString())) {
-        support::LogPost("转码失败 cannot create the output folder " +
-                             setup_.outputFolder.toStdString(),
-                         kLogTag);
+        support::LogPost(
+            "转码失败 cannot create the output folder " + setup_.outputFolder.toStdString(),
+            kLogTag);
         End(Outcome::Failed);
         return;
     }

@@ -48,8 +48,8 @@ TEST(ProgramTest, ServiceReportsItsSocketsAndSwitchesAddressWithoutBlocking) {
         const auto report = program.Start("127.0.0.1");
         EXPECT_TRUE(report.started);
         EXPECT_TRUE(report.folderProblem.empty());
-        const quint32 both = conservice::Service::FLAG_UDP_RUNNING |
-                             conservice::Service::FLAG_HTTP_RUNNING;
+        const quint32 both =
+            conservice::Service::FLAG_UDP_RUNNING | conservice::Service::FLAG_HTTP_RUNNING;
         ASSERT_TRUE(WaitFor([&] { return !ready.empty(); }));
         EXPECT_EQ(ready[0], std::make_pair(std::string("127.0.0.1"), both));
 

@@ -1,8 +1,8 @@
 // The rules for adding files: extensions, name length, duplicates, the
 // 70-entry limit, and files that are gone by the time they load.
 #include "LibraryFixture.h"
-#include "messages/Messages.h"
 #include "library/LibraryToasts.h"
+#include "messages/Messages.h"
 
 using library::VideoLibrary;
 

@@ -3,13 +3,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-
 #include <map>
 
 #include "LibraryFixture.h"
-#include "messages/Messages.h"
 #include "library/LibraryToasts.h"
 #include "library/VideoRelations.h"
+#include "messages/Messages.h"
 #include "platform/CodePage.h"
 #include "support/Digest.h"
 
@@ -134,8 +133,8 @@ TEST_F(LibraryCatalogueTest, DeletingConvertedCopiesKeepsRecordAndRelationInStep
     lib->RebuildFromCatalogue();
     ASSERT_TRUE(WaitIdle());
     // The converted file stands behind both sources of its name; all are missing.
-    ASSERT_EQ(Paths(), (std::vector<std::string>{"/v1/a.mp4", "/out/a.mp4", "/v2/a.mp4",
-                                                 "/out/a.mp4"}));
+    ASSERT_EQ(Paths(),
+              (std::vector<std::string>{"/v1/a.mp4", "/out/a.mp4", "/v2/a.mp4", "/out/a.mp4"}));
     ASSERT_TRUE(lib->IsConverted("/v1/a.mp4"));
 
     // One copy goes: the other still needs the catalogue record.

@@ -188,7 +188,7 @@ TEST_F(ConvertTest, FinishedOutputFollowsItsSourceAndIsPublishedInList2) {
     Notice(*lib, Kind::Started, Q(p[1]));
     Notice(*lib, Kind::Finished, Q(p[1]), Q(otherName));
     EXPECT_EQ(Paths(), (std::vector<std::string>{p[0], sameName, p[1], p[2], otherName}));
-    EXPECT_EQ(EntryAt(p[0]).state, library::VS_IDLE);        // reset by the same-named output
+    EXPECT_EQ(EntryAt(p[0]).state, library::VS_IDLE);  // reset by the same-named output
     EXPECT_EQ(EntryAt(p[1]).state, library::VS_IDLE);  // its task finished
     EXPECT_EQ(view.balloons, (QStringList{"s.mp4", "t.mp4"}));
     ASSERT_TRUE(WaitIdle());

@@ -6,8 +6,8 @@
 #include <QThread>
 
 #include "messages/Messages.h"
-#include "platform/CodePage.h"
 #include "platform/AppFolders.h"
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "support/AppSettings.h"
 
@@ -80,7 +80,8 @@ std::vector<FakePanel::Message> FakePanel::Of(int message) const {
 
 std::vector<int> FakePanel::Toasts() const {
     std::vector<int> codes;
-    for (const Message& m : Of(messages::WM_SHOW_TOAST)) codes.push_back(static_cast<int>(m.wParam));
+    for (const Message& m : Of(messages::WM_SHOW_TOAST))
+        codes.push_back(static_cast<int>(m.wParam));
     return codes;
 }
 

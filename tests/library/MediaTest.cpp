@@ -5,8 +5,8 @@
 #include <QThread>
 
 #include "LibraryFixture.h"
-#include "messages/Messages.h"
 #include "library/JpegSize.h"
+#include "messages/Messages.h"
 #include "support/Digest.h"
 
 using library::VideoEntry;

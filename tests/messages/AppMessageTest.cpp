@@ -25,8 +25,7 @@ char* argv[] = {arg0, nullptr};
 
 TEST(AppMessageTest, MessageNumbersAreValidEventTypes) {
     for (int n : {messages::WM_LOG_LINE, messages::WM_FILE_STATUS_SOURCE,
-                  messages::WM_CONVERT_EVENT, messages::WM_DOWNLOAD_DONE,
-                  messages::WM_SHOW_TOAST})
+                  messages::WM_CONVERT_EVENT, messages::WM_DOWNLOAD_DONE, messages::WM_SHOW_TOAST})
         EXPECT_TRUE(n >= QEvent::User && n <= QEvent::MaxUser) << n;
 }
 

@@ -8,8 +8,8 @@
 #include "QueueTestSupport.h"
 #include "common/TestUtil.h"
 #include "platform/AppFolders.h"
-#include "support/AppSettings.h"
 #include "platform/FfmpegLocator.h"
+#include "support/AppSettings.h"
 #include "transcode/ConversionQueue.h"
 #include "transcode/TranscoderCommand.h"
 
@@ -162,8 +162,8 @@ TEST_F(ConversionQueueTest, PinMovesATaskBehindTheConvertingOne) {
     Add("C", Holds(Gate("C")));
     EXPECT_EQ(Order(), "A:2 B:1 C:1 X:3 Y:9");
     // The row's pin button arrives as a command message.
-    QCoreApplication::postEvent(queue.get(), new transcode::RowCommandEvent(
-                                                 keys["C"], transcode::RowCommand::MoveToTop));
+    QCoreApplication::postEvent(
+        queue.get(), new transcode::RowCommandEvent(keys["C"], transcode::RowCommand::MoveToTop));
     transcodetest::Settle(20);
     EXPECT_EQ(Order(), "A:2 C:1 B:1 X:3 Y:9");
 }

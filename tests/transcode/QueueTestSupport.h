@@ -35,14 +35,14 @@ public:
         return true;
     }
     void Attach(transcode::ConversionQueue& queue) {
-        QObject::connect(&queue, &transcode::ConversionQueue::taskEvent, this,
-                         [this](const transcode::TaskEvent& t) {
-                             QString text = t.path;
-                             if (t.kind == transcode::TaskEvent::Kind::Finished)
-                                 text = t.sourcePath + ">" + t.outputPath;
-                             seen.push_back(std::to_string(static_cast<int>(t.kind)) + ":" +
-                                            text.toStdString());
-                         });
+        QObject::connect(
+            &queue, &transcode::ConversionQueue::taskEvent, this,
+            [this](const transcode::TaskEvent& t) {
+                QString text = t.path;
+                if (t.kind == transcode::TaskEvent::Kind::Finished)
+                    text = t.sourcePath + ">" + t.outputPath;
+                seen.push_back(std::to_string(static_cast<int>(t.kind)) + ":" + text.toStdString());
+            });
     }
     // The events without the progress reports.
     std::vector<std::string> Events() const {

@@ -6,8 +6,8 @@
 #include "QueueTestSupport.h"
 #include "common/TestUtil.h"
 #include "platform/AppFolders.h"
-#include "support/AppSettings.h"
 #include "platform/FfmpegLocator.h"
+#include "support/AppSettings.h"
 #include "transcode/ConversionQueue.h"
 #include "transcode/TranscoderCommand.h"
 

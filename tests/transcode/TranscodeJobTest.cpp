@@ -1,10 +1,9 @@
 #include <gtest/gtest.h>
-
-#include <filesystem>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 
 #include "QueueTestSupport.h"
 #include "common/TestUtil.h"
