@@ -2,6 +2,8 @@
 // its sockets, an address switch off the UI thread, and the shutdown.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -35,6 +37,7 @@ TEST(ProgramTest, ServiceReportsItsSocketsAndSwitchesAddressWithoutBlocking) {
     QObject window;
     std::vector<std::pair<std::string, quint32>> ready;
     std::vector<std::pair<std::string, bool>> switched;
+    std::string blockedDigest;
     {
         app::Program program(&window);
         QObject::connect(&program, &app::Program::serviceReady,
@@ -84,11 +87,25 @@ TEST(ProgramTest, ServiceReportsItsSocketsAndSwitchesAddressWithoutBlocking) {
         ASSERT_TRUE(WaitFor([&] { return !checks.empty(); }));
         EXPECT_EQ(checks[0].rfind("could not connect to 127.0.0.1:1", 0), 0u) << checks[0];
         ::unsetenv("ZORVIK_SERVICE_URL");
+
+        // A record whose descriptor cannot be rewritten at shutdown (a folder
+        // stands in its place): the service says so while it stops, and
+        // that line must still reach the log.
+        std::string digest;
+        ASSERT_EQ(program.service().AddFile(home / "gone.mp4", 1, &digest), 0);
+        ASSERT_EQ(::unlink((home / ("file_root/" + digest)).c_str()), 0);
+        ASSERT_EQ(::mkdir((home / ("file_root/" + digest)).c_str(), 0755), 0);
+        blockedDigest = digest;
     }
-    // Shut down: the log writer went last and wrote its own end.
+    // Shut down: the log writer went last, so the service's line written
+    // while it stopped is there, before the writer's own end.
     std::string logs;
     testutil::RunCommand("cat '" + home.path() + "'/PLog/*.log", &logs);
-    EXPECT_NE(logs.find("NetLogMgrThread exit"), std::string::npos) << logs;
+    const auto blocked = logs.find(blockedDigest + " is a folder");
+    const auto end = logs.find("NetLogMgrThread exit");
+    EXPECT_NE(blocked, std::string::npos) << logs;
+    EXPECT_NE(end, std::string::npos) << logs;
+    EXPECT_LT(blocked, end);
     platform::SetDataHome("");
 }
 
