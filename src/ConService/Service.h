@@ -79,7 +79,7 @@ public:
     //
     // Publishes `path` in list `type` (1 or 2) and writes its descriptor file.
     // Returns kAdded (the digest goes to digestOut), kListFull, kInvalid, or
-    // kNotSaved with a short English reason in whyOut (also logged).
+    // kNotSaved with a short English reason in whyOut, for the caller to report.
     int AddFile(const std::string& path, int type, std::string* digestOut,
                 std::string* whyOut = nullptr);
     // Loads file_root/<fileName> into its list; false when it was skipped.

@@ -113,8 +113,7 @@ int Service::AddFile(const std::string& path, int type, std::string* digestOut,
         if (saved) list->Append(std::move(record));
     }
     if (!saved) {
-        LogProblem("not published " + platform::NarrowToNative(path).value_or(digest) + ": " +
-                   why);
+        // The caller reports it (the library logs it and shows a toast).
         if (whyOut) *whyOut = why;
         return kNotSaved;
     }

@@ -39,13 +39,26 @@ const char* ErrorName(RequestError error) {
     return "unknown";
 }
 
-RequestResult FailWith(RequestError error, const std::string& text) {
-    RequestResult result{error, text};
-    for (char& c : result.text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F) c = '?';
+std::string WithoutControls(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) {
+            out += '?';
+            ++i;
+        } else if (byte < 0x20 || byte == 0x7F) {
+            out += '?';
+        } else {
+            out += text[i];
+        }
     }
-    return result;
+    return out;
+}
+
+RequestResult FailWith(RequestError error, const std::string& text) {
+    return RequestResult{error, WithoutControls(text)};
 }
 
 }  // namespace http

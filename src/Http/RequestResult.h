@@ -22,7 +22,8 @@ enum class RequestError {
 struct RequestResult {
     RequestError error = RequestError::kNone;
     // For logs and diagnostics, e.g. "TLS: SSL certificate problem:
-    // certificate has expired". Printable ASCII only; "" on success.
+    // certificate has expired". UTF-8 without control characters; "" on
+    // success.
     std::string text;
 
     bool Ok() const { return error == RequestError::kNone; }
@@ -33,8 +34,12 @@ struct RequestResult {
 // Short lower-case name of an error ("connect", "tls", ...), for logs and tests.
 const char* ErrorName(RequestError error);
 
-// A failure of kind `error` with `text`, control characters replaced by '?'
-// (a text may quote what a server sent).
+// Text from the network may reach a terminal: C0 and C1 control characters
+// (the latter as UTF-8 C2 80..C2 9F) and DEL become '?'.
+std::string WithoutControls(const std::string& text);
+
+// A failure of kind `error` with `text` WithoutControls (a text may quote
+// what a server sent).
 RequestResult FailWith(RequestError error, const std::string& text);
 
 }  // namespace http

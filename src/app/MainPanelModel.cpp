@@ -53,8 +53,8 @@ bool MainPanelModel::RemoveTask(const QString& name, const QString& path) {
 }
 
 bool MainPanelModel::HasActiveTask(const QString& name, const QString& path) {
-    const auto found = queue_->FindTask(name, path);
-    return found.found && found.state != transcode::TS_STOPPED;
+    // FindTask passes over stopped tasks already.
+    return queue_->FindTask(name, path).found;
 }
 
 }  // namespace app

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 
-#include <cstdio>
 #include <ctime>
 
 #include "platform/AppFolders.h"
@@ -18,16 +17,6 @@ namespace app {
 namespace {
 
 constexpr char kTag[] = "ZorvikVRClientDlg";
-// The service reports the address in its canonical form: "127.000.0.1" is
-// 127.0.0.1.
-std::string CanonicalAddress(const std::string& address) {
-    unsigned a, b, c, d;
-    char rest;
-    if (std::sscanf(address.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &rest) != 4) return address;
-    return std::to_string(a) + "." + std::to_string(b) + "." + std::to_string(c) + "." +
-           std::to_string(d);
-}
-
 constexpr std::uint32_t kBothThreads =
     conservice::Service::FLAG_UDP_RUNNING | conservice::Service::FLAG_HTTP_RUNNING;
 
@@ -101,28 +90,25 @@ std::string Program::CreateWorkingFolders() {
 }
 
 bool Program::StartService(const std::string& address) {
-    Await(CanonicalAddress(address));
     support::SetCurrentIP(address.substr(0, 19));
     const bool started = service_->ChangeIp(address);
     support::LogPost(started ? "开启服务成功" : "开启服务失败", kTag);
     return started;
 }
 
-void Program::Await(const std::string& address) {
-    awaitedAddress_ = address;
-    setupsSeen_ = 0;
-    setupsOpened_ = 0;
-}
-
 void Program::OnThreadSetup(std::uint32_t runningFlag, bool opened, const std::string& address) {
     // Reports of an earlier start may still be queued behind a switch.
-    if (address != awaitedAddress_) return;
+    if (address != service_->Address()) return;
+    if (address != reportsFor_) {
+        reportsFor_ = address;
+        setupsSeen_ = 0;
+        setupsOpened_ = 0;
+    }
     setupsSeen_ |= runningFlag;
     if (opened) setupsOpened_ |= runningFlag;
     if ((setupsSeen_ & kBothThreads) != kBothThreads) return;
-    const std::uint32_t openedFlags = setupsOpened_;
-    Await({});
-    emit serviceReady(QString::fromStdString(address), openedFlags);
+    reportsFor_.clear();  // a later start on the same address is counted anew
+    emit serviceReady(QString::fromStdString(address), setupsOpened_);
 }
 
 int Program::LoadCatalogue() {
@@ -171,7 +157,6 @@ void Program::StartSwitch(const std::string& address) {
     // A finished switch has posted its outcome already: this join is short.
     if (switcher_.joinable()) switcher_.join();
     switching_ = true;
-    Await(CanonicalAddress(address));
     conservice::Service* service = service_.get();
     switcher_ = std::thread([this, service, address] {
         const bool started = service->ChangeIp(address);

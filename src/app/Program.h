@@ -86,7 +86,6 @@ private:
     bool StartService(const std::string& address);
     int LoadCatalogue();
     void OnThreadSetup(std::uint32_t runningFlag, bool opened, const std::string& address);
-    void Await(const std::string& address);
     void StartSwitch(const std::string& address);
     void OnSwitched(const std::string& address, bool started);
 
@@ -98,8 +97,8 @@ private:
     std::unique_ptr<conservice::Service> service_;
     std::unique_ptr<MainPanelModel> panel_;
 
-    // The threads' reports for the address the service was last started on.
-    std::string awaitedAddress_;
+    // The threads' reports for the address the service runs on.
+    std::string reportsFor_;
     std::uint32_t setupsSeen_ = 0;    // running flags reported
     std::uint32_t setupsOpened_ = 0;  // ... of which opened their sockets
     std::thread switcher_;            // the address switch; joined before the service goes

@@ -4,7 +4,6 @@
 #include <sstream>
 
 #include "platform/AppFolders.h"
-#include "platform/FileSystem.h"
 
 namespace library {
 
@@ -41,9 +40,5 @@ std::string FormatRelations(const std::vector<VideoRelation>& relations) {
     return text.str();
 }
 
-bool SaveRelations(const std::string& file, const std::vector<VideoRelation>& relations,
-                   std::string* error) {
-    return platform::WriteFileAtomically(file, FormatRelations(relations), error);
-}
 
 }  // namespace library

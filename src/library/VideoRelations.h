@@ -28,9 +28,4 @@ void LoadRelations(const std::string& file, std::vector<VideoRelation>* out);
 // The document's bytes for `relations`.
 std::string FormatRelations(const std::vector<VideoRelation>& relations);
 
-// Replaces the file atomically; on failure the old file stays and `error`
-// says why.
-bool SaveRelations(const std::string& file, const std::vector<VideoRelation>& relations,
-                   std::string* error = nullptr);
-
 }  // namespace library

@@ -3,7 +3,6 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "platform/FileSystem.h"
 
 namespace transcode {
 namespace {
@@ -40,10 +39,6 @@ std::string ConvertListXml(const std::vector<ConvertListItem>& items) {
     return out.str();
 }
 
-bool WriteConvertList(const std::string& path, const std::vector<ConvertListItem>& items,
-                      std::string* error) {
-    return platform::WriteFileAtomically(path, ConvertListXml(items), error);
-}
 
 std::optional<std::vector<ConvertListItem>> ReadConvertList(const std::string& path) {
     pugi::xml_document doc;

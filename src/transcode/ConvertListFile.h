@@ -24,10 +24,6 @@ struct ConvertListItem {
 // declaration and no whitespace, UTF-8.
 std::string ConvertListXml(const std::vector<ConvertListItem>& items);
 
-// Writes the file atomically. On failure `error` says why.
-bool WriteConvertList(const std::string& path, const std::vector<ConvertListItem>& items,
-                      std::string* error = nullptr);
-
 // Reads every element child of the root, whatever its name, in document
 // order; attributes it lacks read as empty texts, other children are skipped.
 // Nothing when the file is missing or not well-formed.

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "common/TestUtil.h"
+#include "library/RelationStore.h"
 #include "library/VideoRelations.h"
 
 using library::LoadRelations;
@@ -69,16 +70,18 @@ TEST(RelationsTest, SavedFileLoadsBackAndRenamesItems) {
     testutil::WriteFile(file,
                         "<VideoRelation><X VideoSrcPath=\"/a\" VideoTargetPath=\"/b\"/>"
                         "<Y VideoSrcPath=\"/a\" VideoTargetPath=\"/b\"/></VideoRelation>");
-    std::vector<VideoRelation> relations;
-    LoadRelations(file, &relations);
+    library::RelationStore store(file);
+    const std::vector<VideoRelation> relations = store.all();
     ASSERT_EQ(relations.size(), 2u);  // duplicates are kept
-    ASSERT_TRUE(library::SaveRelations(file, relations));
+    ASSERT_TRUE(store.Save());
     EXPECT_EQ(testutil::ReadFile(file), library::FormatRelations(relations));
     EXPECT_NE(testutil::ReadFile(file).find("<Item1 "), std::string::npos);
 
-    // A folder that cannot be written keeps the old file and says why.
+    // A folder that cannot be written says why.
+    library::RelationStore elsewhere(dir / "missing/VideoRelation.xml");
+    elsewhere.Add({"/a", "/b"});
     std::string error;
-    EXPECT_FALSE(library::SaveRelations(dir / "missing/VideoRelation.xml", relations, &error));
+    EXPECT_FALSE(elsewhere.Save(&error));
     EXPECT_FALSE(error.empty());
 }
 
