@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QString>
+
+namespace ui {
+
+// The skin folder: "SkinRes/" in the program folder. A picture is named by its
+// path relative to that folder as the windows write it ("Comm\Frame_Left.png");
+// the backslash is the skin's own separator and becomes "/" here.
+// Everything here runs on the UI thread.
+
+QString SkinFolder();
+
+// Replaces the skin folder (tests use a probe skin of their own); empty goes
+// back to the program folder's.
+void SetSkinFolder(const QString& folder);
+
+// The full path of a skin picture.
+QString SkinPath(const QString& name);
+
+// A skin picture, loaded once per process and shared. A missing or unreadable
+// file gives a null pixmap: callers then draw nothing in its place. A
+// "name@2x.png" beside the picture is used on a screen with a device pixel
+// ratio above 1 (Qt's loader picks it).
+QPixmap SkinPixmap(const QString& name);
+
+// Forgets the loaded pictures (after SetSkinFolder).
+void ClearSkinCache();
+
+}  // namespace ui
