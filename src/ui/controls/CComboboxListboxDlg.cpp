@@ -12,6 +12,8 @@ CComboboxListboxDlg::CComboboxListboxDlg(QWidget* combo)
       list_(new CMyListBox(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The popup is exactly as high as its rows, below the list's own minimum.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
     layout->addWidget(list_);
     setFocusProxy(list_);
     connect(list_, &CMyListBox::picked, this, [this](int row) {

@@ -75,6 +75,7 @@ CKbcButton::CKbcButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::StrongFocus);
     hoverTimer_.setSingleShot(true);
     hoverTimer_.setInterval(kHoverDelayMs);
+    hoverTimer_.setTimerType(Qt::PreciseTimer);
     connect(&hoverTimer_, &QTimer::timeout, this, [this] { SetHovered(true); });
 }
 
@@ -86,7 +87,13 @@ void CKbcButton::SetImage(const QString& skinName, const QString& caption) {
     update();
 }
 
-void CKbcButton::SetSize(int width, int height) { resize(width, height); }
+void CKbcButton::SetSize(int width, int height) {
+    resize(width, height);
+    updateGeometry();
+}
+
+// A layout keeps the size the owner gave.
+QSize CKbcButton::sizeHint() const { return size(); }
 
 void CKbcButton::SetChecked(bool checked) {
     if (!isCheckable()) return;
@@ -176,6 +183,12 @@ void CKbcButton::keyPressEvent(QKeyEvent* event) {
     if (!keyboardFocus_) {
         keyboardFocus_ = true;
         update();
+    }
+    // Space is the base class's; Enter presses a focused button too.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !event->isAutoRepeat()) {
+        animateClick();
+        return;
     }
     QAbstractButton::keyPressEvent(event);
 }

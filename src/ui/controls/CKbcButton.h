@@ -41,6 +41,8 @@ public:
     int Row() const;
     bool IsHovered() const { return hovered_; }
 
+    QSize sizeHint() const override;
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEnterEvent* event) override;

@@ -62,8 +62,7 @@ TEST_F(KbcButtonTest, HoverShowsAfterTheDelayAndEndsOnLeave) {
     Enter();
     EXPECT_EQ(Drawn(), RowColour(0));
     ASSERT_TRUE(QTest::qWaitFor([&] { return button.Row() == 1; }, 2000));
-    // A coarse timer may fire up to 5 % early.
-    EXPECT_GE(clock.elapsed(), CKbcButton::kHoverDelayMs * 95 / 100);
+    EXPECT_GE(clock.elapsed(), CKbcButton::kHoverDelayMs - 5);
     EXPECT_EQ(Drawn(), RowColour(1));
 
     Leave();
@@ -102,7 +101,7 @@ TEST_F(KbcButtonTest, CheckedDrawsThePressedRowOnlyForCheckStyle) {
     EXPECT_EQ(Drawn(), RowColour(0));
 }
 
-TEST_F(KbcButtonTest, KeyboardFocusDrawsARingAndSpacePresses) {
+TEST_F(KbcButtonTest, KeyboardFocusDrawsARingAndSpaceOrEnterPresses) {
     const QColor ring(0xEE, 0x8E, 0x31);
     QSignalSpy clicked(&button, &CKbcButton::clicked);
     button.activateWindow();
@@ -119,6 +118,9 @@ TEST_F(KbcButtonTest, KeyboardFocusDrawsARingAndSpacePresses) {
 
     QTest::keyClick(&button, Qt::Key_Space);
     EXPECT_EQ(clicked.count(), 1);
+    QTest::keyClick(&button, Qt::Key_Return);
+    EXPECT_TRUE(clicked.wait(1000));
+    EXPECT_EQ(clicked.count(), 2);
 }
 
 TEST_F(KbcButtonTest, AccessibleNameIsTheCaptionUnlessTheOwnerNamedIt) {
