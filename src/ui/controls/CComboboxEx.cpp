@@ -24,7 +24,6 @@ CComboboxEx::CComboboxEx(QWidget* parent)
     : QWidget(parent), dropDown_(new CComboboxListboxDlg(this)) {
     ComboboxAccessible::Install();
     setFocusPolicy(Qt::StrongFocus);
-    setAttribute(Qt::WA_Hover);
     connect(dropDown_, &CComboboxListboxDlg::picked, this, &CComboboxEx::OnPicked);
     connect(dropDown_, &CComboboxListboxDlg::closed, this, [this] { update(); });
 }

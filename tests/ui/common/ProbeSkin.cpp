@@ -29,12 +29,12 @@ quint32 NameHash(const QString& name, int salt) {
 
 }  // namespace
 
-ProbeSkin::ProbeSkin() {
+ProbeSkin::ProbeSkin() : previous_(ui::SkinFolder()) {
     EXPECT_TRUE(dir_.isValid());
     ui::SetSkinFolder(dir_.path());
 }
 
-ProbeSkin::~ProbeSkin() { ui::SetSkinFolder({}); }
+ProbeSkin::~ProbeSkin() { ui::SetSkinFolder(previous_); }
 
 QString ProbeSkin::Folder() const { return dir_.path(); }
 

@@ -12,7 +12,8 @@ namespace uitest {
 
 // A skin of flat colours: every picture, and every cell of it, one colour a
 // test can find again in what a widget drew. The skin folder points at it for
-// the probe's lifetime.
+// the probe's lifetime and is given back to the previous one after. Pictures
+// are written as PNG; animations are the test's own business.
 class ProbeSkin {
 public:
     ProbeSkin();
@@ -34,6 +35,7 @@ public:
     QString Folder() const;
 
 private:
+    QString previous_;
     QTemporaryDir dir_;
 };
 
