@@ -28,17 +28,20 @@ protected:
     CComboboxEx combo;
 };
 
+// Mouse input goes through the window system, as a real mouse's does, so
+// that the open popup sees it first.
 TEST_F(ComboboxTest, MousePicksTheItemUnderTheCursorOnRelease) {
     QSignalSpy picked(&combo, &CComboboxEx::picked);
-    QTest::mouseClick(&combo, Qt::LeftButton, {}, QPoint(10, 10));
-    ASSERT_TRUE(combo.IsOpen());
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(combo.DropDown()));
+    QTest::mouseClick(combo.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+    ASSERT_TRUE(combo.IsOpen()) << "the release of the opening click keeps it open";
+    QWindow* popup = combo.DropDown()->windowHandle();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
 
-    QTest::mouseMove(List()->viewport(), RowCentre(2));
+    QTest::mouseMove(popup, RowCentre(2));
     EXPECT_EQ(List()->currentRow(), 2) << "hot tracking";
-    QTest::mouseMove(List()->viewport(), RowCentre(1));
+    QTest::mouseMove(popup, RowCentre(1));
     EXPECT_EQ(List()->currentRow(), 1);
-    QTest::mouseRelease(List()->viewport(), Qt::LeftButton, {}, RowCentre(1));
+    QTest::mouseRelease(popup, Qt::LeftButton, {}, RowCentre(1));
 
     ASSERT_EQ(picked.count(), 1);
     EXPECT_EQ(picked.at(0).at(0).toInt(), 1);
@@ -49,22 +52,42 @@ TEST_F(ComboboxTest, MousePicksTheItemUnderTheCursorOnRelease) {
 
 TEST_F(ComboboxTest, KeyboardOpensMovesPicksAndCloses) {
     QSignalSpy picked(&combo, &CComboboxEx::picked);
-    QTest::keyClick(&combo, Qt::Key_Space);
+    QTest::keyClick(combo.windowHandle(), Qt::Key_Space);
     ASSERT_TRUE(combo.IsOpen());
     EXPECT_EQ(List()->currentRow(), 0) << "opens on the current item";
-    QTest::keyClick(List(), Qt::Key_Escape);
+    QWindow* popup = combo.DropDown()->windowHandle();
+    QTest::keyClick(popup, Qt::Key_Escape);
     EXPECT_FALSE(combo.IsOpen());
     EXPECT_EQ(picked.count(), 0);
 
-    QTest::keyClick(&combo, Qt::Key_Down, Qt::AltModifier);
+    QTest::keyClick(combo.windowHandle(), Qt::Key_Down, Qt::AltModifier);
     ASSERT_TRUE(combo.IsOpen());
-    QTest::keyClick(List(), Qt::Key_Down);
-    QTest::keyClick(List(), Qt::Key_Down);
-    QTest::keyClick(List(), Qt::Key_Return);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Down);
+    QTest::keyClick(popup, Qt::Key_Return);
     ASSERT_EQ(picked.count(), 1);
     EXPECT_EQ(picked.at(0).at(0).toInt(), 2);
     EXPECT_FALSE(combo.IsOpen());
     EXPECT_EQ(combo.CurrentText(), QStringLiteral("172.16.0.9"));
+}
+
+TEST_F(ComboboxTest, ClickOnTheBoxOrElsewhereClosesWithoutPicking) {
+    QSignalSpy picked(&combo, &CComboboxEx::picked);
+    QWidget elsewhere;
+    elsewhere.setGeometry(300, 300, 100, 100);
+    elsewhere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+
+    combo.Open();
+    ASSERT_TRUE(combo.IsOpen());
+    QTest::mouseClick(combo.windowHandle(), Qt::LeftButton, {}, QPoint(10, 10));
+    EXPECT_FALSE(combo.IsOpen()) << "the box's own click must not open it again";
+
+    combo.Open();
+    QTest::mouseClick(elsewhere.windowHandle(), Qt::LeftButton, {}, QPoint(50, 50));
+    EXPECT_FALSE(combo.IsOpen());
+    EXPECT_EQ(picked.count(), 0);
+    EXPECT_EQ(combo.CurrentIndex(), 0);
 }
 
 TEST_F(ComboboxTest, ScreenReadersSeeAComboBoxNamedByItsCurrentText) {
