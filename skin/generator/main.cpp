@@ -19,7 +19,7 @@
 #include "Catalogue.h"
 #include "GifWriter.h"
 #include "GlyphBook.h"
-#include "Manifest.h"
+#include "SkinManifest.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Manifest.h"
+#include "SkinManifest.h"
 
 #include <QFile>
 #include <QSet>
