@@ -7,9 +7,8 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
-#include <QRegularExpression>
-#include <QTextStream>
 
+#include "SkinManifest.h"
 #include "ui/skin/SkinFolder.h"
 
 namespace uitest {
@@ -71,22 +70,12 @@ void ProbeSkin::Add(const QString& name, QSize size, int rows, int columns) {
 
 void ProbeSkin::AddAll(const QString& manifest) {
     const QString path = manifest.isEmpty() ? QStringLiteral(ZORVIK_SKIN_MANIFEST) : manifest;
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text)) << path.toStdString();
-    QTextStream in(&file);
-    int lineNumber = 0;
-    while (!in.atEnd()) {
-        QString line = in.readLine();
-        ++lineNumber;
-        line = line.left(line.indexOf('#')).trimmed();
-        if (line.isEmpty()) continue;
-        const QStringList fields = line.split(QRegularExpression("\\s+"));
-        bool ok = fields.size() == 5;
-        int numbers[4] = {};
-        for (int i = 0; ok && i < 4; ++i) numbers[i] = fields[i + 1].toInt(&ok);
-        ASSERT_TRUE(ok) << path.toStdString() << ":" << lineNumber << ": " << line.toStdString();
-        if (fields[0].endsWith(QLatin1String(".gif"), Qt::CaseInsensitive)) continue;
-        Add(fields[0], QSize(numbers[0], numbers[1]), numbers[2], numbers[3]);
+    std::vector<skin::ManifestEntry> entries;
+    QString error;
+    ASSERT_TRUE(skin::ReadManifest(path, &entries, &error)) << error.toStdString();
+    for (const skin::ManifestEntry& entry : entries) {
+        if (entry.name.endsWith(QLatin1String(".gif"), Qt::CaseInsensitive)) continue;
+        Add(entry.name, QSize(entry.width, entry.height), entry.rows, entry.columns);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include "SkinManifest.h"
 #include "ui/common/ProbeSkin.h"
 #include "ui/skin/SkinFolder.h"
 
@@ -45,22 +46,19 @@ TEST(ProbeSkin, AddAllWritesEveryPictureOfTheManifestInCells) {
 
 // Every cell of the skin's own pictures must be told apart from every other.
 TEST(ProbeSkin, ColoursOfTheSkinManifestAreDistinct) {
-    QFile file(QStringLiteral(ZORVIK_SKIN_MANIFEST));
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
-        GTEST_SKIP() << "no skin manifest in this tree";
+    std::vector<skin::ManifestEntry> entries;
+    QString error;
+    ASSERT_TRUE(skin::ReadManifest(QStringLiteral(ZORVIK_SKIN_MANIFEST), &entries, &error))
+        << error.toStdString();
     QSet<QRgb> seen;
     int cells = 0;
-    while (!file.atEnd()) {
-        QString line = QString::fromUtf8(file.readLine());
-        line = line.left(line.indexOf('#')).trimmed();
-        const QStringList fields = line.split(' ', Qt::SkipEmptyParts);
-        if (fields.size() != 5) continue;
-        for (int row = 0; row < fields[3].toInt(); ++row) {
-            for (int column = 0; column < fields[4].toInt(); ++column) {
-                const QColor colour = uitest::ProbeSkin::Colour(fields[0], row, column);
+    for (const skin::ManifestEntry& entry : entries) {
+        for (int row = 0; row < entry.rows; ++row) {
+            for (int column = 0; column < entry.columns; ++column) {
+                const QColor colour = uitest::ProbeSkin::Colour(entry.name, row, column);
                 EXPECT_EQ(colour.alpha(), 255);
                 EXPECT_FALSE(seen.contains(colour.rgb()))
-                    << fields[0].toStdString() << " " << row << "," << column;
+                    << entry.name.toStdString() << " " << row << "," << column;
                 seen.insert(colour.rgb());
                 ++cells;
             }
