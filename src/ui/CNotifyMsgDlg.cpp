@@ -30,6 +30,7 @@ CNotifyMsgDlg::CNotifyMsgDlg(QWidget* owner, int kind, const QString& text)
     CKbcButton* close =
         MakeButton(QStringLiteral("Msg\\Close.png"), QString(), 0, QPoint(420, 4), 42);
     close->SetSize(24, 24);
+    close->SetBackgroundStyle(3);  // on the dark title band
     close->setAccessibleName(QStringLiteral("关闭"));
 
     if (kind_ == kNameClash) {

@@ -122,7 +122,7 @@ void CKbcButton::SetHandCursor(bool on) {
     if (hand.isNull())
         setCursor(Qt::PointingHandCursor);
     else
-        setCursor(QCursor(hand, 10, 2));
+        setCursor(QCursor(hand, 10, 1));  // the fingertip
 }
 
 int CKbcButton::Row() const {
