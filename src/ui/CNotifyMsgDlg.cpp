@@ -22,6 +22,7 @@ CNotifyMsgDlg::CNotifyMsgDlg(QWidget* owner, int kind, const QString& text)
     : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       client_(new QWidget(this)),
       frame_(*this, *client_, 8),
+      drag_(*this),
       kind_(kind) {
     client_->resize(kClientWidth, kClientHeight);
     frame_.Arrange();
@@ -107,9 +108,8 @@ void CNotifyMsgDlg::paintEvent(QPaintEvent*) {
 // The title band drags the dialog (and its shadow with it).
 void CNotifyMsgDlg::mousePressEvent(QMouseEvent* event) {
     const QPoint inClient = event->position().toPoint() - frame_.clientRect().topLeft();
-    if (event->button() == Qt::LeftButton && inClient.y() >= 0 && inClient.y() < kTitleBand &&
-        windowHandle()) {
-        windowHandle()->startSystemMove();
+    if (event->button() == Qt::LeftButton && inClient.y() >= 0 && inClient.y() < kTitleBand) {
+        drag_.Press(*event);
         return;
     }
     QDialog::mousePressEvent(event);
@@ -127,4 +127,13 @@ void CNotifyMsgDlg::closeEvent(QCloseEvent* event) {
     if (answer_ == 0) answer_ = 42;
     setResult(answer_);
     QDialog::closeEvent(event);
+}
+
+void CNotifyMsgDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (!drag_.Move(*event)) QDialog::mouseMoveEvent(event);
+}
+
+void CNotifyMsgDlg::mouseReleaseEvent(QMouseEvent* event) {
+    drag_.Release();
+    QDialog::mouseReleaseEvent(event);
 }

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "ui/frame/ShadowFrame.h"
+#include "ui/frame/WindowDrag.h"
 
 class CKbcButton;
 
@@ -31,6 +32,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
@@ -43,6 +46,7 @@ private:
 
     QWidget* client_;  // child of this; the dialog's own 460x300 area
     ui::ShadowFrame frame_;
+    ui::WindowDrag drag_;
     int kind_;
     QString title_;
     QString message_;

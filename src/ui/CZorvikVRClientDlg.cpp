@@ -35,6 +35,7 @@ CZorvikVRClientDlg::CZorvikVRClientDlg(const app::CommandLine& options)
       options_(options),
       client_(new QWidget(this)),
       frame_(*this, *client_, 0),
+      drag_(*this),
       tray_(new MainWindowTray(ProgramIcon(), this)),
       clashAsker_(this) {
     client_->resize(kClientWidth, kClientHeight);
@@ -172,8 +173,8 @@ void CZorvikVRClientDlg::ReportFirstPaint() {
 // Any spot of the window that no control takes drags it.
 void CZorvikVRClientDlg::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton &&
-        frame_.clientRect().contains(event->position().toPoint()) && windowHandle()) {
-        windowHandle()->startSystemMove();
+        frame_.clientRect().contains(event->position().toPoint())) {
+        drag_.Press(*event);
         return;
     }
     QWidget::mousePressEvent(event);
@@ -185,4 +186,13 @@ bool CZorvikVRClientDlg::event(QEvent* event) {
     if (type == messages::WM_FILE_STATUS_SOURCE || type == messages::WM_FILE_STATUS_CONVERTED)
         return true;
     return QWidget::event(event);
+}
+
+void CZorvikVRClientDlg::mouseMoveEvent(QMouseEvent* event) {
+    if (!drag_.Move(*event)) QWidget::mouseMoveEvent(event);
+}
+
+void CZorvikVRClientDlg::mouseReleaseEvent(QMouseEvent* event) {
+    drag_.Release();
+    QWidget::mouseReleaseEvent(event);
 }

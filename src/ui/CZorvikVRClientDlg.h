@@ -7,6 +7,7 @@
 #include "app/Program.h"
 #include "ui/NameClashAsker.h"
 #include "ui/frame/ShadowFrame.h"
+#include "ui/frame/WindowDrag.h"
 
 class CLeftMenuDlg;
 class CNotifyMsgDlg;
@@ -52,6 +53,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
 
@@ -64,6 +67,7 @@ private:
     std::unique_ptr<app::Program> program_;
     QWidget* client_;  // children of this
     ui::ShadowFrame frame_;
+    ui::WindowDrag drag_;
     CLeftMenuDlg* leftMenu_ = nullptr;
     CRightVideoDlg* panel_ = nullptr;
     MainWindowTray* tray_;

@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -106,6 +107,34 @@ TEST_F(MainWindowTest, CloseCommandFollowsExitWndType) {
         EXPECT_EQ(window_->isVisible() && !window_->isMinimized(), row.onScreenAfter);
         EXPECT_EQ(window_->exitAllowed(), row.quits);
     }
+}
+
+// Where the window manager offers no move of its own (offscreen here), the
+// window follows the mouse from a press on an empty spot; a press on the
+// shadow or a control does not move it.
+TEST_F(MainWindowTest, DraggedByAnEmptySpot) {
+    const QPoint start = window_->pos();
+    const auto drag = [&](QWidget* target, QPoint from, QPoint by) {
+        const QPoint global = target->mapToGlobal(from);
+        QMouseEvent press(QEvent::MouseButtonPress, from, global, Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        QMouseEvent move(QEvent::MouseMove, from + by, global + by, Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, from + by, global + by, Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &release);
+    };
+    // The main panel's empty page passes the press on to the window.
+    QWidget* page = window_->childAt(16 + 500, 16 + 300);
+    ASSERT_NE(page, nullptr);
+    drag(page, page->mapFrom(window_.get(), QPoint(16 + 500, 16 + 300)), QPoint(40, 25));
+    EXPECT_EQ(window_->pos(), start + QPoint(40, 25));
+
+    drag(window_.get(), QPoint(4, 300), QPoint(40, 25));  // the shadow
+    drag(FindButton(*window_, QStringLiteral("最小化")), QPoint(5, 5), QPoint(40, 25));
+    EXPECT_EQ(window_->pos(), start + QPoint(40, 25));
 }
 
 TEST_F(MainWindowTest, TrayTogglesHiddenAndMinimisedWindows) {
