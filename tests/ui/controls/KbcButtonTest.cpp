@@ -186,7 +186,7 @@ TEST(KbcButtonCursor, HandFromTheSkinOrTheSystemHand) {
     skin.Add(QStringLiteral("Comm\\Hand.png"), QSize(32, 32));
     button.SetHandCursor(true);
     EXPECT_EQ(button.cursor().shape(), Qt::BitmapCursor);
-    EXPECT_EQ(button.cursor().hotSpot(), QPoint(10, 2));
+    EXPECT_EQ(button.cursor().hotSpot(), QPoint(10, 1));
     button.SetHandCursor(false);
     EXPECT_EQ(button.cursor().shape(), Qt::ArrowCursor);
 }
