@@ -17,6 +17,7 @@ namespace app {
 namespace {
 
 constexpr char kTag[] = "ZorvikVRClientDlg";
+constexpr char kSwitchTag[] = "RightVideoDlg";  // the address switch the main panel asks for
 constexpr std::uint32_t kBothThreads =
     conservice::Service::FLAG_UDP_RUNNING | conservice::Service::FLAG_HTTP_RUNNING;
 
@@ -146,6 +147,8 @@ bool Program::CheckForUpdate() {
 
 void Program::ChangeIp(const std::string& address) {
     if (!service_) return;  // before Start there is nothing to move
+    support::LogPost("切换服务，IP:" + address, kSwitchTag);
+    support::SetCurrentIP(address.substr(0, 19));
     if (switching_) {
         queuedAddress_ = address;
         return;
@@ -166,8 +169,15 @@ void Program::StartSwitch(const std::string& address) {
 
 void Program::OnSwitched(const std::string& address, bool started) {
     switching_ = false;
-    if (started) support::SetCurrentIP(address.substr(0, 19));
-    support::LogPost(started ? "开启服务成功" : "开启服务失败", kTag);
+    if (started) {
+        support::LogPost("切换服务成功，IP:" + address, kSwitchTag);
+        support::LogPost("重启服务，IP:" + address, kSwitchTag);
+    } else {
+        support::LogPost("切换服务失败，IP:" + address, kSwitchTag);
+    }
+    // CurrentIP names the address the service runs on, also after a failed
+    // switch (the address shown must be one phones can reach).
+    if (!queuedAddress_) support::SetCurrentIP(service_->Address().substr(0, 19));
     emit ipChanged(QString::fromStdString(address), started);
     if (queuedAddress_) {
         const std::string next = *queuedAddress_;

@@ -51,6 +51,8 @@ public:
     // Moves the service to another address on a worker thread; ipChanged
     // tells the outcome. A request made while one runs replaces any other
     // still waiting and runs after it. Nothing happens before Start.
+    // CurrentIP shows the requested address at once and, once the switch
+    // ended, the address the service runs on. Logged as the main panel's.
     void ChangeIp(const std::string& address);
 
     // Asks the update service on a worker thread; updateChecked tells the

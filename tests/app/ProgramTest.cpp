@@ -12,6 +12,7 @@
 #include "app/Program.h"
 #include "common/TestUtil.h"
 #include "platform/AppFolders.h"
+#include "support/AppSettings.h"
 
 namespace {
 
@@ -70,10 +71,19 @@ TEST(ProgramTest, ServiceReportsItsSocketsAndSwitchesAddressWithoutBlocking) {
         EXPECT_EQ(ready.back().second, both);
         EXPECT_EQ(program.service().Address(), "127.0.0.3");
 
-        // The same address again is no switch.
+        EXPECT_EQ(support::GetCurrentIP(), "127.0.0.3");
+
+        // The same address again is no switch; an address that is none
+        // fails too. CurrentIP shows the request at once, then the address
+        // the service still runs on.
         program.ChangeIp("127.0.0.3");
         ASSERT_TRUE(WaitFor([&] { return switched.size() == 3; }));
         EXPECT_FALSE(switched[2].second);
+        program.ChangeIp("300.1.1.1");
+        EXPECT_EQ(support::GetCurrentIP(), "300.1.1.1");
+        ASSERT_TRUE(WaitFor([&] { return switched.size() == 4; }));
+        EXPECT_FALSE(switched[3].second);
+        EXPECT_EQ(support::GetCurrentIP(), "127.0.0.3");
 
         // The update check runs off this thread and tells why it failed.
         ::setenv("ZORVIK_SERVICE_URL", "https://127.0.0.1:1", 1);
@@ -106,6 +116,14 @@ TEST(ProgramTest, ServiceReportsItsSocketsAndSwitchesAddressWithoutBlocking) {
     EXPECT_NE(blocked, std::string::npos) << logs;
     EXPECT_NE(end, std::string::npos) << logs;
     EXPECT_LT(blocked, end);
+    // The switches in the main panel's words, converted from the log's GBK.
+    std::string utf8;
+    testutil::RunCommand("cat '" + home.path() + "'/PLog/*.log | iconv -f GBK -t UTF-8", &utf8);
+    for (const char* line :
+         {"(RightVideoDlg):切换服务，IP:127.0.0.2", "(RightVideoDlg):切换服务成功，IP:127.0.0.2",
+          "(RightVideoDlg):重启服务，IP:127.0.0.3", "(RightVideoDlg):切换服务失败，IP:127.0.0.3",
+          "(RightVideoDlg):切换服务失败，IP:300.1.1.1"})
+        EXPECT_NE(utf8.find(line), std::string::npos) << line << "\n" << utf8;
     platform::SetDataHome("");
 }
 
