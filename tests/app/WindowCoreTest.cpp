@@ -1,7 +1,9 @@
-// The close command's choice and the toast's fading, without windows.
+// What the windows ask of the core: the close command, the toast timing and
+// the main panel's buttons.
 #include <gtest/gtest.h>
 
 #include "app/CloseCommand.h"
+#include "app/PanelButtons.h"
 #include "app/ToastFade.h"
 
 namespace {
@@ -92,6 +94,39 @@ TEST(ToastFadeTest, ShownAgainWhileFadingOutFadesInFromWhereItStands) {
     TickWhile(fade, Phase::FadingIn);
     EXPECT_EQ(fade.alpha(), 220);
     EXPECT_EQ(fade.phase(), Phase::Holding);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PanelButtonsTest, PageAndSelectionDecideTheButtons) {
+    using app::ButtonsFor;
+    const struct {
+        int page, entries, selected;
+        bool convertible;
+        // convertEnabled, remove, removeEnabled, selectAll, selectAllTicked, bottomBar
+        bool expected[6];
+    } cases[] = {
+        {0, 0, 0, false, {false, false, false, false, false, false}},  // empty library
+        {0, 3, 0, false, {false, true, false, true, false, true}},
+        {0, 3, 1, true, {true, true, true, true, false, true}},
+        {0, 3, 1, false, {false, true, true, true, false, true}},  // e.g. a converted file
+        {0, 3, 3, true, {true, true, true, true, true, true}},
+        {1, 3, 3, true, {false, false, false, false, false, true}},
+        {2, 3, 3, true, {false, false, false, false, false, true}},
+    };
+    for (const auto& row : cases) {
+        const app::PanelButtons b = ButtonsFor(row.page, row.entries, row.selected, row.convertible);
+        const bool got[6] = {b.convertEnabled, b.remove,          b.removeEnabled,
+                             b.selectAll,      b.selectAllTicked, b.bottomBar};
+        for (int i = 0; i < 6; ++i)
+            EXPECT_EQ(got[i], row.expected[i])
+                << "page " << row.page << " entries " << row.entries << " selected "
+                << row.selected << " field " << i;
+        EXPECT_EQ(b.add && b.convert, row.page == 0);
+        EXPECT_EQ(b.clean && b.changeFolder, row.page == 1);
+    }
 }
 
 }  // namespace
