@@ -134,7 +134,7 @@ def idle_hidden(bench, seconds):
     home = bench.fresh_home(HIDE_CONFIG)
     run = bench.start(home, accessibility=True)
     window = run.window_titled(TITLE)
-    app = desktop.find_application("ZorvikVRClient")
+    app = desktop.find_application("ZorvikVRClient", run.pid)
     close = wait_until(lambda: desktop.find_named(app, "关闭"), 10, "the button 关闭")
     desktop.press(close)
     wait_until(lambda: not bench.desk.is_viewable(window), 10, "the window to hide into the tray")

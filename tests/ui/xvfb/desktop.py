@@ -357,14 +357,32 @@ class Desktop:
                 items.append(window)
         return items
 
-    def pixel(self, x, y):
-        """(r, g, b) of the screen at x, y as shown (composited where a
-        compositor runs)."""
+    def area(self, x, y, width, height):
+        """The screen's pixels in a rectangle as shown (composited where a
+        compositor runs), as raw bytes, 4 a pixel (b, g, r, x)."""
         from Xlib import X
         self.x.sync()
-        image = self.x.screen().root.get_image(x, y, 1, 1, X.ZPixmap, 0xFFFFFFFF)
-        b, g, r = image.data[0], image.data[1], image.data[2]
+        return self.x.screen().root.get_image(x, y, width, height, X.ZPixmap, 0xFFFFFFFF).data
+
+    def pixel(self, x, y):
+        b, g, r = self.area(x, y, 1, 1)[:3]
         return (r, g, b)
+
+    def wait_still(self, window, timeout=3, interval=0.1):
+        """Waits until `window` is shown and looks the same in two samples
+        `interval` s apart (an animation holds); False if it never did."""
+        previous = None
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            geometry = self.geometry(window)
+            if geometry is None or not self.is_viewable(window):
+                return False
+            picture = self.area(*geometry)
+            if picture == previous:
+                return True
+            previous = picture
+            time.sleep(interval)
+        return False
 
     def screenshot(self, path):
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -460,15 +478,22 @@ def atspi():
     return pyatspi
 
 
-def find_application(name, timeout=15):
+def find_application(name, pid=None, timeout=15):
+    """The application `name` on the accessibility bus; with `pid`, only
+    that process's (an earlier run may linger there for a moment)."""
     pyatspi = atspi()
 
     def look():
         desktop = pyatspi.Registry.getDesktop(0)
         for i in range(desktop.childCount):
             app = desktop.getChildAtIndex(i)
-            if app is not None and app.name == name:
-                return app
+            try:
+                if app is None or app.name != name:
+                    continue
+                if pid is None or app.get_process_id() == pid:
+                    return app
+            except Exception:  # gone meanwhile
+                continue
         return None
 
     return wait_until(look, timeout, f"the application {name!r} on the accessibility bus",

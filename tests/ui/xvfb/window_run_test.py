@@ -28,7 +28,9 @@ TITLE = "Zorvik助手"
 CLIENT = (972, 630)
 SHADOW = 16
 WITH_SHADOW = (CLIENT[0] + 2 * SHADOW, CLIENT[1] + 2 * SHADOW)
-TOAST = "无法添加非视频类文件"
+# A name longer than the library takes (60 characters) is refused with a toast.
+LONG_NAME = "a" * 61 + ".mp4"
+TOAST = "文件名过长"
 DIGEST = re.compile(r"^[0-9a-f]{32}$")
 
 started = time.monotonic()
@@ -127,7 +129,9 @@ def dialog_button(node, name):
 
 def run_with_compositor(desk, args, home, clip, shots):
     say("== run 1: compositor and tray")
-    program = start_program(desk, args, home, ["--add", clip, "--add", "/etc/hostname"])
+    long_named = os.path.join(os.path.dirname(clip), LONG_NAME)
+    shutil.copyfile(clip, long_named)
+    program = start_program(desk, args, home, ["--add", clip, "--add", long_named])
     window = program.window_titled(TITLE)
     geometry = desk.geometry(window)
     say(f"window {hex(window.id)} at {geometry}")
@@ -145,23 +149,27 @@ def run_with_compositor(desk, args, home, clip, shots):
     except Failure as failure:
         check(False, str(failure))
 
-    # The non-video file makes the library say so in a toast: a small window
-    # of its own, readable on the accessibility bus.
+    # The refused file makes the library say so in a toast: a small window of
+    # its own, readable on the accessibility bus.
     def toast():
         for w in desk.windows_of(program.pid):
             if w.id != window.id and desk.window_name(w) != "退出提示":
                 return w
         return None
     try:
-        note = wait_until(toast, 15, "a toast window for /etc/hostname")
+        note = wait_until(toast, 15, f"a toast window for {LONG_NAME}")
         say(f"toast window {hex(note.id)} at {desk.geometry(note)}")
+        # It fades in, holds a moment and fades out: the picture while it holds.
+        if not desk.wait_still(note):
+            say("the toast never held still; its screenshot is taken mid-fade")
         say("screenshot " + desk.screenshot(os.path.join(shots, "toast.png")))
-        app = desktop.find_application("ZorvikVRClient")
+        app = desktop.find_application("ZorvikVRClient", program.pid)
         check(desktop.find_named(app, TOAST) is not None,
               f"the toast reads {TOAST!r} on the accessibility bus")
+        wait_until(lambda: not desk.is_viewable(note), 10, "the toast to fade out and hide")
     except Failure as failure:
         shown = [(desk.window_name(w), desk.geometry(w)) for w in desk.windows_of(program.pid)]
-        check(False, f"{failure} (is --add honoured in window mode? shown: {shown})")
+        check(False, f"{failure} (windows shown: {shown})")
 
     # The clip reaches the library and its descriptor file.
     try:
@@ -170,7 +178,7 @@ def run_with_compositor(desk, args, home, clip, shots):
         check(False, str(failure))
     say("screenshot " + desk.screenshot(os.path.join(shots, "window-compositor.png")))
 
-    app = desktop.find_application("ZorvikVRClient")
+    app = desktop.find_application("ZorvikVRClient", program.pid)
     list_controls(app)
     for name in ("最小化", "关闭"):
         check(desktop.find_named(app, name) is not None, f"a control named {name!r} is found")
@@ -250,7 +258,7 @@ def run_without_compositor(desk, args, home, shots):
               f"the window's {edge} edge is not a black border (seen {colours[:3]}...)")
 
     # Hiding to the tray keeps the program running with its tray icon.
-    app = desktop.find_application("ZorvikVRClient")
+    app = desktop.find_application("ZorvikVRClient", program.pid)
     dialog = open_exit_dialog(desk, program, app)
     desktop.press(dialog_button(dialog, "后台运行"))
     say("pressed 后台运行")
