@@ -12,7 +12,7 @@ build-run: deps
 	cmake --build build/run
 
 run: build-run
-	build/run/ZorvikVRClient --headless $(ARGS)
+	build/run/ZorvikVRClient $(ARGS)
 
 build-test: deps
 	cmake -S . -B build/test $(GEN) -DCMAKE_BUILD_TYPE=Debug -DZORVIK_SANITIZE=ON

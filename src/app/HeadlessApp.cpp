@@ -1,13 +1,7 @@
 #include "app/HeadlessApp.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <QSocketNotifier>
-#include <atomic>
-#include <csignal>
 #include <cstdio>
 
 #include "library/LibraryToasts.h"
@@ -16,15 +10,6 @@
 
 namespace app {
 namespace {
-
-// The write end of the signal pipe, for the handler.
-std::atomic<int> signalWriteFd{-1};
-
-void OnSignal(int) {
-    const char byte = 1;
-    // Only async-signal-safe work here; the event loop does the rest.
-    [[maybe_unused]] const ssize_t n = ::write(signalWriteFd.load(), &byte, 1);
-}
 
 void Print(const std::string& line) {
     std::printf("%s\n", line.c_str());
@@ -43,18 +28,12 @@ HeadlessApp::~HeadlessApp() {
     // The shutdown sequence: conversions stop as at exit and the lists are
     // written, then the service, then the log writer.
     program_.reset();
-    if (signalPipe_[0] >= 0) {
-        ::signal(SIGINT, SIG_DFL);
-        ::signal(SIGTERM, SIG_DFL);
-        signalWriteFd = -1;
-        ::close(signalPipe_[0]);
-        ::close(signalPipe_[1]);
-    }
     Print("stopped");
 }
 
 bool HeadlessApp::Start() {
-    if (!WatchSignals()) return false;
+    if (!stopSignals_.Watch()) return false;
+    connect(&stopSignals_, &StopSignals::stopRequested, qApp, &QCoreApplication::quit);
     program_ = std::make_unique<Program>(this);
     connect(program_.get(), &Program::serviceReady, this,
             [](const QString& address, quint32 flags) {
@@ -187,29 +166,6 @@ void HeadlessApp::OnTaskEvent(const transcode::TaskEvent& event) {
         case Kind::Removed:
             break;
     }
-}
-
-bool HeadlessApp::WatchSignals() {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe_) != 0) {
-        std::perror("ZorvikVRClient: cannot watch for SIGINT and SIGTERM: socketpair");
-        return false;
-    }
-    signalWriteFd = signalPipe_[1];
-    signalNotifier_ = new QSocketNotifier(signalPipe_[0], QSocketNotifier::Read, this);
-    connect(signalNotifier_, &QSocketNotifier::activated, this, [this] {
-        char byte;
-        [[maybe_unused]] const ssize_t n = ::read(signalPipe_[0], &byte, 1);
-        QCoreApplication::quit();
-    });
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    if (::sigaction(SIGINT, &action, nullptr) != 0 || ::sigaction(SIGTERM, &action, nullptr) != 0) {
-        std::perror("ZorvikVRClient: sigaction");
-        return false;
-    }
-    return true;
 }
 
 bool HeadlessApp::event(QEvent* event) {

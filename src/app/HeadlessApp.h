@@ -7,8 +7,7 @@
 
 #include "app/CommandLine.h"
 #include "app/Program.h"
-
-class QSocketNotifier;
+#include "app/StopSignals.h"
 
 namespace app {
 
@@ -32,14 +31,12 @@ private:
     void OnUnreadable(const QString& path);
     void OnTaskEvent(const transcode::TaskEvent& event);
     void ConvertWhenReady();
-    bool WatchSignals();
 
     CommandLine options_;
     std::unique_ptr<Program> program_;
     QStringList pendingConversions_;  // --convert files waiting for their entry to load
     QSet<quint64> reported_;          // entries whose loading was printed
-    int signalPipe_[2] = {-1, -1};
-    QSocketNotifier* signalNotifier_ = nullptr;  // child of this
+    StopSignals stopSignals_;
 };
 
 }  // namespace app

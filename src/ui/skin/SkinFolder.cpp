@@ -1,5 +1,6 @@
 #include "ui/skin/SkinFolder.h"
 
+#include <QGuiApplication>
 #include <QHash>
 #include <QPixmapCache>
 
@@ -41,8 +42,16 @@ QPixmap SkinPixmap(const QString& name) {
     auto& loaded = Loaded();
     const auto found = loaded.constFind(name);
     if (found != loaded.constEnd()) return *found;
-    // QPixmap(path) looks for "name@2x.png" itself on a high-density screen.
-    QPixmap picture(SkinPath(name));
+    // On a high-density screen the "@2x" picture, when there is one; it
+    // carries its device pixel ratio, so callers cut rows in its own pixels.
+    QPixmap picture;
+    const QString path = SkinPath(name);
+    if (qGuiApp && qGuiApp->devicePixelRatio() > 1.0) {
+        const int dot = path.lastIndexOf('.');
+        const QString doubled = path.left(dot) + QStringLiteral("@2x") + path.mid(dot);
+        if (picture.load(doubled)) picture.setDevicePixelRatio(2.0);
+    }
+    if (picture.isNull()) picture.load(path);
     loaded.insert(name, picture);
     return picture;
 }

@@ -21,9 +21,10 @@ void SetSkinFolder(const QString& folder);
 QString SkinPath(const QString& name);
 
 // A skin picture, loaded once per process and shared. A missing or unreadable
-// file gives a null pixmap: callers then draw nothing in its place. A
-// "name@2x.png" beside the picture is used on a screen with a device pixel
-// ratio above 1 (Qt's loader picks it).
+// file gives a null pixmap: callers then draw nothing in its place. On a
+// screen with a device pixel ratio above 1, "name@2x.png" beside the picture
+// is used when present, with a device pixel ratio of 2: source rectangles
+// are then in its own (doubled) pixels.
 QPixmap SkinPixmap(const QString& name);
 
 // Forgets the loaded pictures (after SetSkinFolder).

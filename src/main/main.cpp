@@ -1,18 +1,23 @@
 #include <langinfo.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
 
 #include "app/CommandLine.h"
 #include "app/HeadlessApp.h"
+#include "app/StopSignals.h"
 #include "platform/AppFolders.h"
 #include "platform/SingleInstance.h"
 #include "support/AppSettings.h"
 #include "support/LogRecorder.h"
+#include "ui/CZorvikVRClientDlg.h"
+#include "ui/skin/SkinFont.h"
 #include "update/CheckUpdateFlow.h"
 
 namespace {
@@ -42,6 +47,29 @@ int RunCheckUpdateMode() {
     return status;
 }
 
+bool HasDisplay() {
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    return (x11 && *x11) || (wayland && *wayland);
+}
+
+// The window front end: the window and the tray until the user quits (or
+// SIGINT/SIGTERM), then the shutdown sequence as the window goes.
+int RunWindow(int argc, char** argv, const app::CommandLine& options) {
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);  // the tray keeps it running
+    UseUtf8CharacterType();
+    ui::InstallFontSubstitutes();
+    app::StopSignals stopSignals;
+    if (!stopSignals.Watch()) return 1;
+    CZorvikVRClientDlg window(options);
+    QObject::connect(&stopSignals, &app::StopSignals::stopRequested, &window,
+                     &CZorvikVRClientDlg::Quit);
+    if (!window.Start()) return 1;
+    window.show();
+    return QApplication::exec();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,9 +95,15 @@ int main(int argc, char** argv) {
     if (!instanceProblem.empty())
         std::fprintf(stderr, "ZorvikVRClient: %s\n", instanceProblem.c_str());
 
-    QCoreApplication application(argc, argv);
-    UseUtf8CharacterType();
-    app::HeadlessApp program(*options);
-    if (!program.Start()) return 1;
-    return QCoreApplication::exec();
+    if (options->headless || !HasDisplay()) {
+        std::printf("ZorvikVRClient: running headless (%s)\n",
+                    options->headless ? "--headless" : "no DISPLAY or WAYLAND_DISPLAY");
+        std::fflush(stdout);
+        QCoreApplication application(argc, argv);
+        UseUtf8CharacterType();
+        app::HeadlessApp program(*options);
+        if (!program.Start()) return 1;
+        return QCoreApplication::exec();
+    }
+    return RunWindow(argc, argv, *options);
 }

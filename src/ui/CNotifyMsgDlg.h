@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+
+#include "ui/frame/ShadowFrame.h"
+
+class CKbcButton;
+
+// The program's confirmation: a dark title band, one message, two answer
+// buttons and a close button, with the skin's shadow. Run modally with
+// exec(); answer() tells which button ended it.
+//   kind 3 "退出提示": "后台运行" 21, "完全退出" 22
+//   kind 4 "重名任务" about `text`: "继续" 30, "跳过" 31
+// The close button, Esc and the window manager's close answer 42.
+class CNotifyMsgDlg : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kExitQuestion = 3;
+    static constexpr int kNameClash = 4;
+    static constexpr int kClientWidth = 460;
+    static constexpr int kClientHeight = 300;
+
+    CNotifyMsgDlg(QWidget* owner, int kind, const QString& text = {});
+
+    int answer() const { return answer_; }
+    QString title() const { return title_; }
+    QString message() const { return message_; }
+    QRect clientRect() const { return frame_.clientRect(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    CKbcButton* MakeButton(const QString& picture, const QString& caption, int kind, QPoint place,
+                           int answer);
+    void Answer(int answer);
+    void CentreOverOwner();
+
+    QWidget* client_;  // child of this; the dialog's own 460x300 area
+    ui::ShadowFrame frame_;
+    int kind_;
+    QString title_;
+    QString message_;
+    int answer_ = 0;
+};

@@ -1,0 +1,122 @@
+// The main window on the real composition (its own network namespace),
+// offscreen against a probe skin: geometry, shadow, the close command for
+// each ExitWndType, and hiding to the tray.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "common/ProbeSkin.h"
+#include "common/TestUtil.h"
+#include "platform/AppFolders.h"
+#include "support/AppSettings.h"
+#include "ui/CNotifyMsgDlg.h"
+#include "ui/CZorvikVRClientDlg.h"
+
+namespace {
+
+QAbstractButton* FindButton(QWidget& window, const QString& name) {
+    for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+        if (button->accessibleName() == name || button->text() == name) return button;
+    return nullptr;
+}
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SetDataHome(home_.path());
+        skin_.AddAll();
+        app::CommandLine options;
+        options.ip = "127.0.0.1";
+        window_ = std::make_unique<CZorvikVRClientDlg>(options);
+        ASSERT_TRUE(window_->Start());
+        window_->show();
+    }
+    void TearDown() override { window_.reset(); }
+
+    // Runs the close command; `answer` (a button name) answers the exit
+    // question if one opens. Returns whether one opened.
+    bool Close(const QString& answer) {
+        bool asked = false;
+        QTimer::singleShot(0, [&] {
+            CNotifyMsgDlg* question = window_->exitQuestion();
+            if (!question) return;
+            asked = true;
+            // A second request while the question is open opens nothing.
+            window_->CloseCommand();
+            EXPECT_EQ(window_->exitQuestion(), question);
+            FindButton(*question, answer)->click();
+        });
+        window_->CloseCommand();
+        QCoreApplication::processEvents();
+        return asked;
+    }
+
+    testutil::TempDir home_;
+    uitest::ProbeSkin skin_;
+    std::unique_ptr<CZorvikVRClientDlg> window_;
+};
+
+TEST_F(MainWindowTest, SizeTitleAndShadow) {
+    EXPECT_EQ(window_->windowTitle(), QStringLiteral("Zorvik助手"));
+    EXPECT_EQ(window_->clientRect(), QRect(16, 16, 972, 630));
+    EXPECT_EQ(window_->size(), QSize(1004, 662));
+    EXPECT_TRUE(window_->windowFlags() & Qt::FramelessWindowHint);
+    const QImage image = window_->grab().toImage();
+    EXPECT_EQ(image.pixelColor(8, 300),
+              uitest::ProbeSkin::Colour(QStringLiteral("Comm\\Frame_Left.png"), 0));
+    EXPECT_EQ(image.pixelColor(500, 654),
+              uitest::ProbeSkin::Colour(QStringLiteral("Comm\\Frame_Bottom.png"), 0));
+    // The left menu's rail and the main panel's header and page.
+    EXPECT_EQ(image.pixelColor(16 + 80, 16 + 300), QColor(0x3E, 0x3D, 0x42));
+    EXPECT_EQ(image.pixelColor(16 + 400, 16 + 20), QColor(0xF8, 0xF8, 0xF8));
+    EXPECT_EQ(image.pixelColor(16 + 400, 16 + 300), QColor(0xF2, 0xF3, 0xF3));
+    ASSERT_NE(FindButton(*window_, QStringLiteral("最小化")), nullptr);
+    ASSERT_NE(FindButton(*window_, QStringLiteral("关闭")), nullptr);
+}
+
+TEST_F(MainWindowTest, CloseCommandFollowsExitWndType) {
+    const struct {
+        int exitType;
+        QString answer;  // the button pressed if the question opens
+        bool asks;
+        bool onScreenAfter;  // hidden to the tray, or minimised where there is none
+        bool quits;
+    } cases[] = {
+        {1, QStringLiteral("关闭"), true, true, false},
+        {1, QStringLiteral("后台运行"), true, false, false},
+        {2, QString(), false, false, false},
+        {0, QStringLiteral("后台运行"), true, false, false},
+        {7, QStringLiteral("关闭"), true, true, false},
+        {1, QStringLiteral("完全退出"), true, false, true},
+        {3, QString(), false, false, true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.exitType);
+        if (row.quits) {
+            // A fresh window for each quit: a quit cannot be taken back.
+            TearDown();
+            SetUp();
+        }
+        support::Settings().ExitWndType = row.exitType;
+        window_->showNormal();
+        EXPECT_EQ(Close(row.answer), row.asks);
+        EXPECT_EQ(window_->isVisible() && !window_->isMinimized(), row.onScreenAfter);
+        EXPECT_EQ(window_->exitAllowed(), row.quits);
+    }
+}
+
+TEST_F(MainWindowTest, TrayTogglesHiddenAndMinimisedWindows) {
+    window_->ToggleFromTray();
+    EXPECT_FALSE(window_->isVisible());
+    window_->ToggleFromTray();
+    EXPECT_TRUE(window_->isVisible());
+    window_->showMinimized();
+    window_->ToggleFromTray();
+    EXPECT_TRUE(window_->isVisible());
+    EXPECT_FALSE(window_->isMinimized());
+}
+
+}  // namespace
