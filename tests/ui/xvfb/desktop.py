@@ -339,22 +339,30 @@ class Desktop:
         return [w for w in self.top_windows()
                 if self.window_pid(w) == pid and (not viewable or self.is_viewable(w))]
 
+    def top_ancestor(self, window):
+        """The top-level window (a child of the root) that holds `window`."""
+        root = self.x.screen().root.id
+        while True:
+            parent = window.query_tree().parent
+            if parent.id == root:
+                return window
+            window = parent
+
     def tray_items(self, pid):
-        """Windows of `pid` embedded into the tray (XEmbed clients below the
-        tray's own windows)."""
-        root = self.x.screen().root
+        """Windows of `pid` embedded into our tray: XEmbed clients inside a
+        top-level window of trayer."""
+        if self.tray is None:
+            return []
         xembed = self.atom("_XEMBED_INFO")
         items = []
         for window in self.all_windows():
             try:
-                if window.query_tree().parent.id == root.id:
+                if self.window_pid(window) != pid or window.get_full_property(xembed, 0) is None:
                     continue
-                if window.get_full_property(xembed, 0) is None:
-                    continue
-            except Exception:
+                if self.window_pid(self.top_ancestor(window)) == self.tray.pid:
+                    items.append(window)
+            except Exception:  # gone meanwhile
                 continue
-            if self.window_pid(window) == pid:
-                items.append(window)
         return items
 
     def area(self, x, y, width, height):

@@ -87,17 +87,26 @@ def list_controls(app):
     return found
 
 
-def find_button(app, name, timeout=10):
+def main_frame(app):
+    """The main window's accessible, apart from dialogs and toasts."""
+    for i in range(app.childCount):
+        child = app.getChildAtIndex(i)
+        if child is not None and child.name == TITLE:
+            return child
+    raise Failure(f"no window named {TITLE!r} on the accessibility bus")
+
+
+def find_button(node, name, timeout=10):
     pyatspi = desktop.atspi()
     roles = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_TOGGLE_BUTTON)
-    return wait_until(lambda: desktop.find_named(app, name, roles), timeout,
+    return wait_until(lambda: desktop.find_named(node, name, roles), timeout,
                       f"a button named {name!r} on the accessibility bus", interval=0.2)
 
 
 def open_exit_dialog(desk, program, app):
-    """Presses "关闭" and returns the dialog's accessible once it is there
-    with its three buttons and its X window is shown."""
-    desktop.press(find_button(app, "关闭"))
+    """Presses the main window's "关闭" and returns the dialog's accessible
+    once it is there with its three buttons and its X window is shown."""
+    desktop.press(find_button(main_frame(app), "关闭"))
     say("pressed 关闭")
     pyatspi = desktop.atspi()
 
@@ -181,7 +190,8 @@ def run_with_compositor(desk, args, home, clip, shots):
     app = desktop.find_application("ZorvikVRClient", program.pid)
     list_controls(app)
     for name in ("最小化", "关闭"):
-        check(desktop.find_named(app, name) is not None, f"a control named {name!r} is found")
+        check(desktop.find_named(main_frame(app), name) is not None,
+              f"the main window has a control named {name!r}")
 
     # A second start leaves at once; the first runs on.
     second = desktop.ProgramRun(desk, [args.program, "--ip", "127.0.0.1", "--home", home],
