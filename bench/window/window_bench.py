@@ -118,10 +118,11 @@ def measure_idle(pid, seconds):
     return cpu1 - cpu0, sum(t[2] for t in per_thread), per_thread, elapsed
 
 
-def print_idle(label, cpu, wakeups, per_thread, elapsed):
+def print_idle(label, pid, cpu, wakeups, per_thread, elapsed):
     print(f"idle, {label}: CPU {cpu:.2f} s over {elapsed:.0f} s "
-          f"({100 * cpu / elapsed:.2f} %), wake-ups {wakeups:.1f}/s")
-    busy = [f"{name}[{tid}] {rate:.1f}/s" for name, tid, rate in per_thread if rate >= 0.05]
+          f"({100 * cpu / elapsed:.2f} %), wake-ups {wakeups:.1f}/s, {len(per_thread)} threads")
+    busy = [f"{'main thread' if tid == str(pid) else f'{name}[{tid}]'} {rate:.1f}/s"
+            for name, tid, rate in per_thread if rate >= 0.05]
     print("    by thread: " + (", ".join(busy) if busy else "none above 0.05/s"))
 
 
@@ -142,7 +143,7 @@ def idle_hidden(bench, seconds):
         raise Failure("the exit dialog came up although ExitWndType=2")
     time.sleep(2)  # let start-up work (thumbnail workers, first announcements) settle
     run.expect_running("after hiding into the tray")
-    print_idle("window hidden in the tray", *measure_idle(run.pid, seconds))
+    print_idle("window hidden in the tray", run.pid, *measure_idle(run.pid, seconds))
     bench.stop(run)
 
 
@@ -151,7 +152,7 @@ def idle_shown(bench, seconds):
     run = bench.start(bench.fresh_home())
     run.window_titled(TITLE)
     time.sleep(2)
-    print_idle("window shown", *measure_idle(run.pid, seconds))
+    print_idle("window shown", run.pid, *measure_idle(run.pid, seconds))
     bench.stop(run)
 
 
