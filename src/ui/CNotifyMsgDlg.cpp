@@ -21,7 +21,7 @@ constexpr QPoint kLeftSlot(242, 252);
 CNotifyMsgDlg::CNotifyMsgDlg(QWidget* owner, int kind, const QString& text)
     : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
       client_(new QWidget(this)),
-      frame_(*this, *client_, 8),
+      frame_(*this, *client_),
       drag_(*this),
       kind_(kind) {
     client_->resize(kClientWidth, kClientHeight);

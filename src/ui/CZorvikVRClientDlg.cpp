@@ -34,7 +34,7 @@ CZorvikVRClientDlg::CZorvikVRClientDlg(const app::CommandLine& options)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint),
       options_(options),
       client_(new QWidget(this)),
-      frame_(*this, *client_, 0),
+      frame_(*this, *client_),
       drag_(*this),
       tray_(new MainWindowTray(ProgramIcon(), this)),
       clashAsker_(this) {
@@ -85,8 +85,9 @@ void CZorvikVRClientDlg::ConnectCore() {
             &MainWindowTray::ShowConvertedBalloon);
 }
 
-// Files named on the command line go through the library's add rules, as if
-// chosen in the open-file dialog.
+// Files named on the command line (a file manager's "open with") go through
+// the library's add rules as dropped files do: a file that is no video is
+// refused with a toast.
 void CZorvikVRClientDlg::AddFromCommandLine() {
     QStringList paths;
     for (const auto* files : {&options_.add, &options_.convert})
@@ -94,7 +95,7 @@ void CZorvikVRClientDlg::AddFromCommandLine() {
             const QString path = QFileInfo(QString::fromStdString(file)).absoluteFilePath();
             if (!paths.contains(path)) paths << path;
         }
-    if (!paths.isEmpty()) program_->panel().Add(paths);
+    if (!paths.isEmpty()) program_->panel().library().OnDropFiles(paths);
 }
 
 void CZorvikVRClientDlg::CloseCommand() {

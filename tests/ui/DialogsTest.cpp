@@ -101,8 +101,8 @@ TEST_F(DialogsTest, DialogShadowSitsAroundItsClient) {
               uitest::ProbeSkin::Colour(QStringLiteral("Comm\\Frame_Right.png"), 0));
     EXPECT_EQ(colour(200, 324),
               uitest::ProbeSkin::Colour(QStringLiteral("Comm\\Frame_Bottom.png"), 0));
-    // The top strip starts 8 pixels in from the left strip's outer edge.
-    EXPECT_EQ(colour(4, 8).alpha(), 0);
+    // The strips meet at the corners: no light square where none is drawn.
+    EXPECT_EQ(colour(4, 8), uitest::ProbeSkin::Colour(QStringLiteral("Comm\\Frame_Top.png"), 0));
     // The title band and the page below it.
     EXPECT_EQ(colour(16 + 300, 16 + 20), QColor(0x57, 0x56, 0x5B));
     EXPECT_EQ(colour(16 + 50, 16 + 200), QColor(0xF2, 0xF3, 0xF3));
@@ -111,20 +111,17 @@ TEST_F(DialogsTest, DialogShadowSitsAroundItsClient) {
 TEST(ShadowStripsTest, StripsAroundMainWindowAndDialogClients) {
     const struct {
         QRect client;
-        int inset;
         ui::ShadowStrips strips;
     } cases[] = {
         {QRect(16, 16, 972, 630),
-         0,
          {QRect(0, 16, 16, 630), QRect(0, 0, 1004, 16), QRect(988, 16, 16, 630),
           QRect(0, 646, 1004, 16)}},
         {QRect(100, 50, 460, 300),
-         8,
-         {QRect(84, 50, 16, 300), QRect(92, 34, 476, 16), QRect(560, 50, 16, 300),
-          QRect(92, 350, 476, 16)}},
+         {QRect(84, 50, 16, 300), QRect(84, 34, 492, 16), QRect(560, 50, 16, 300),
+          QRect(84, 350, 492, 16)}},
     };
     for (const auto& row : cases) {
-        const ui::ShadowStrips strips = ui::StripsAround(row.client, row.inset);
+        const ui::ShadowStrips strips = ui::StripsAround(row.client);
         EXPECT_EQ(strips.left, row.strips.left);
         EXPECT_EQ(strips.top, row.strips.top);
         EXPECT_EQ(strips.right, row.strips.right);

@@ -11,14 +11,14 @@
 
 namespace ui {
 
-ShadowStrips StripsAround(const QRect& client, int inset) {
+ShadowStrips StripsAround(const QRect& client) {
     const int m = kShadowMargin;
-    const int across = client.width() + 2 * m - 2 * inset;
+    const int across = client.width() + 2 * m;
     ShadowStrips strips;
     strips.left = QRect(client.left() - m, client.top(), m, client.height());
-    strips.top = QRect(client.left() - m + inset, client.top() - m, across, m);
+    strips.top = QRect(client.left() - m, client.top() - m, across, m);
     strips.right = QRect(client.left() + client.width(), client.top(), m, client.height());
-    strips.bottom = QRect(client.left() - m + inset, client.top() + client.height(), across, m);
+    strips.bottom = QRect(client.left() - m, client.top() + client.height(), across, m);
     return strips;
 }
 
@@ -50,8 +50,7 @@ bool CompositorRunning() {
     return true;  // Wayland composites every window; offscreen keeps alpha
 }
 
-ShadowFrame::ShadowFrame(QWidget& window, QWidget& client, int inset)
-    : window_(window), client_(client), inset_(inset) {}
+ShadowFrame::ShadowFrame(QWidget& window, QWidget& client) : window_(window), client_(client) {}
 
 void ShadowFrame::Arrange() {
     margin_ = CompositorRunning() ? kShadowMargin : 0;
@@ -65,7 +64,7 @@ QRect ShadowFrame::clientRect() const { return QRect(QPoint(margin_, margin_), c
 
 void ShadowFrame::Paint(QPainter& painter) const {
     if (margin_ == 0) return;
-    const ShadowStrips strips = StripsAround(clientRect(), inset_);
+    const ShadowStrips strips = StripsAround(clientRect());
     const struct {
         const char* picture;
         QRect place;

@@ -21,9 +21,9 @@ struct ShadowStrips {
 };
 
 // The strips around a client rectangle: the side strips as high as the
-// client, the top and bottom strips `inset` pixels in from the side strips'
-// outer edge (0 for the main window, 8 for the dialogs).
-ShadowStrips StripsAround(const QRect& client, int inset);
+// client, the top and bottom strips across the side strips too, so the
+// corners are shadowed (the pictures carry them at their ends).
+ShadowStrips StripsAround(const QRect& client);
 
 // True when translucent windows are composited: always on Wayland and
 // offscreen; on X11 when a compositing manager owns its selection.
@@ -33,7 +33,7 @@ bool CompositorRunning();
 // Arrange before the window is first shown; the window's paintEvent calls Paint.
 class ShadowFrame {
 public:
-    ShadowFrame(QWidget& window, QWidget& client, int inset);
+    ShadowFrame(QWidget& window, QWidget& client);
 
     // Decides the margin (now, once: translucency is fixed when the native
     // window is made), places the client and sizes the window.
@@ -46,7 +46,6 @@ public:
 private:
     QWidget& window_;
     QWidget& client_;
-    int inset_;
     int margin_ = 0;
 };
 
