@@ -20,6 +20,13 @@ int VerticalScroll::ScrollTo(int position) {
     return position_;
 }
 
+int VerticalScroll::Reveal(int top, int bottom, int margin) {
+    const int offset = Offset();
+    if (top - margin < offset) return ScrollTo(min_ + top - margin);
+    if (bottom + margin > offset + page_) return ScrollTo(min_ + bottom + margin - page_);
+    return position_;
+}
+
 int VerticalScroll::Apply(Request request, int track) {
     switch (request) {
         case Request::LineUp:

@@ -37,6 +37,10 @@ public:
     int Wheel(int delta);
     // Moves to `position`, clamped to the range.
     int ScrollTo(int position);
+    // Moves as little as needed for the rows [top, bottom) of the contents
+    // (pixels from the top) to be within the page, leaving `margin` pixels
+    // beside them where there is room.
+    int Reveal(int top, int bottom, int margin = 0);
 
     int min() const { return min_; }
     int max() const { return max_; }

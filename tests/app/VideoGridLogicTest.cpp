@@ -100,6 +100,20 @@ TEST(VerticalScrollTest, RequestsMoveByLinesPagesAndThumbWithinTheRange) {
         EXPECT_EQ(still.Apply(request), 1);
 }
 
+TEST(VerticalScrollTest, RevealMovesAsLittleAsNeeded) {
+    VerticalScroll scroll = ScrollFor(70);
+    // Tile 10 (row 2, 266..382) is in view at the top: nothing moves.
+    EXPECT_EQ(scroll.Reveal(266, 382, 18), 1);
+    // Tile 25 (row 5, 638..754) lies below: its bottom comes to the page's
+    // bottom, 18 pixels above it.
+    EXPECT_EQ(scroll.Reveal(638, 754, 18), 1 + 754 + 18 - kPage);
+    // Back to tile 0: the top with its margin.
+    EXPECT_EQ(scroll.Reveal(18, 134, 18), 1);
+    // The last row cannot pull the page past the end.
+    EXPECT_EQ(scroll.Reveal(1630, 1746, 18), 1 + 1746 + 18 - kPage);
+    EXPECT_LE(scroll.position(), scroll.End());
+}
+
 TEST(VerticalScrollTest, WheelScrollsOneLinePerNotchWhateverItsSize) {
     VerticalScroll scroll = ScrollFor(70);
     EXPECT_EQ(scroll.Wheel(-120), 26);
