@@ -69,7 +69,8 @@ void CVideoWndDlg::SetEntry(const VideoEntry& entry) {
         thumbnail_ = QPixmap(entry.thumbnailPath);
     }
     ShowAnimation(entry.state == library::VS_CONVERTING);
-    setAccessibleName(entry.name);
+    // Tells screen readers of a new name itself.
+    if (accessibleName() != entry.name) setAccessibleName(entry.name);
     TellAccessibility(before);
     update();
 }
@@ -113,10 +114,6 @@ void CVideoWndDlg::TellAccessibility(const VideoEntry& before) {
         QAccessible::State changed;
         changed.checked = true;
         QAccessibleStateChangeEvent event(this, changed);
-        QAccessible::updateAccessibility(&event);
-    }
-    if (before.name != entry_.name) {
-        QAccessibleEvent event(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&event);
     }
     if (before.state != entry_.state || before.ready != entry_.ready) {
@@ -228,7 +225,9 @@ void CVideoWndDlg::focusInEvent(QFocusEvent* event) {
                          event->reason() == Qt::BacktabFocusReason ||
                          event->reason() == Qt::OtherFocusReason;
     update();
-    emit focusEntered(entry_.id);
+    // A click leaves the grid where it is: scrolling between press and
+    // release would move the tile from under the mouse.
+    if (keyboardFocus_) emit focusEntered(entry_.id);
     QWidget::focusInEvent(event);
 }
 

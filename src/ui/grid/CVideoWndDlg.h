@@ -47,6 +47,7 @@ public:
 
 signals:
     void toggleRequested(quint64 id);
+    // The keyboard brought the focus here: the grid scrolls the tile into view.
     void focusEntered(quint64 id);
 
 protected:

@@ -127,6 +127,17 @@ TEST_F(GridTest, ClickTicksAReadyTileButNotOneStillLoading) {
     EXPECT_EQ(lib->UpdateSelectionState(), 1);
 }
 
+TEST_F(GridTest, ClickOnAPartlyHiddenTileTicksItWithoutScrolling) {
+    AddMissing(30);
+    ASSERT_TRUE(WaitIdle());
+    // The fifth row starts at 514, 12 pixels above the bottom.
+    CVideoWndDlg* tile = grid->Tiles().at(20);
+    ASSERT_EQ(tile->y(), 514);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(70, 5));
+    EXPECT_EQ(lib->at(20).selected, 1);
+    EXPECT_EQ(grid->ScrollPosition(), 1);
+}
+
 TEST_F(GridTest, DeletingFromAScrolledGridKeepsTilesInView) {
     AddMissing(70);
     ASSERT_TRUE(WaitIdle());
