@@ -1,0 +1,327 @@
+#include "ui/grid/CVideoWndList.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyle>
+#include <QWheelEvent>
+
+#include "app/DroppedFiles.h"
+#include "app/VideoGridGeometry.h"
+#include "library/VideoLibrary.h"
+#include "ui/controls/CKbcButton.h"
+#include "ui/grid/CVideoWndDlg.h"
+#include "ui/skin/SkinFolder.h"
+
+using app::VerticalScroll;
+using app::VideoGridGeometry;
+
+namespace {
+
+const QColor kBackground(242, 243, 243);
+
+bool HasLocalFile(const QMimeData* mime) {
+    if (!mime || !mime->hasUrls()) return false;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile()) return true;
+    return false;
+}
+
+}  // namespace
+
+CVideoWndList::CVideoWndList(QWidget* parent, library::VideoLibrary& library)
+    : QWidget(parent),
+      library_(library),
+      emptyPicture_(ui::SkinPixmap(QStringLiteral("Comm\\Add.png"))),
+      addButton_(new CKbcButton(this)),
+      scrollBar_(new QScrollBar(Qt::Vertical, this)) {
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAcceptDrops(true);
+    setFocusPolicy(Qt::ClickFocus);
+    setAccessibleName(QStringLiteral("视频列表"));
+
+    addButton_->SetImage(QStringLiteral("Comm\\AddFile.png"), QStringLiteral("添加"));
+    addButton_->SetSize(64, 30);
+    addButton_->SetHandCursor(true);
+    addButton_->hide();
+    connect(addButton_, &CKbcButton::clicked, this, &CVideoWndList::addRequested);
+
+    scrollBar_->setSingleStep(VerticalScroll::kLine);
+    scrollBar_->setFocusPolicy(Qt::NoFocus);
+    scrollBar_->hide();
+    scrollBar_->installEventFilter(this);
+    connect(scrollBar_, &QScrollBar::actionTriggered, this, &CVideoWndList::OnScrollAction);
+    connect(scrollBar_, &QScrollBar::valueChanged, this, &CVideoWndList::OnScrollValue);
+
+    connect(&library_, &library::VideoLibrary::listChanged, this, &CVideoWndList::Relayout);
+    connect(&library_, &library::VideoLibrary::entryChanged, this, &CVideoWndList::OnEntryChanged);
+    Relayout();
+}
+
+// --- the library's operations ------------------------------------------------
+
+bool CVideoWndList::AddFromDialog(const QStringList& paths) {
+    return library_.AddFromDialog(paths);
+}
+
+void CVideoWndList::OnDropFiles(const QStringList& paths) { library_.OnDropFiles(paths); }
+
+void CVideoWndList::RebuildFromCatalogue() { library_.RebuildFromCatalogue(); }
+
+void CVideoWndList::DeleteSelected() {
+    // A removal changes the list, and the list change lays the grid out.
+    library_.DeleteSelected();
+}
+
+int CVideoWndList::UpdateSelectionState() { return library_.UpdateSelectionState(); }
+
+void CVideoWndList::SelectAll(bool selected) {
+    for (int i = 0; i < library_.count(); ++i) {
+        const library::VideoEntry& entry = library_.at(i);
+        if ((entry.selected != 0) != selected) library_.SetSelected(entry.id, selected);
+    }
+}
+
+QList<CVideoWndDlg*> CVideoWndList::Tiles() const {
+    QList<CVideoWndDlg*> tiles;
+    for (quint64 id : order_) tiles << tiles_.value(id);
+    return tiles;
+}
+
+// --- layout --------------------------------------------------------------------
+
+CVideoWndDlg* CVideoWndList::MakeTile() {
+    auto* tile = new CVideoWndDlg(this);
+    connect(tile, &CVideoWndDlg::toggleRequested, this, &CVideoWndList::OnTileToggle);
+    connect(tile, &CVideoWndDlg::focusEntered, this, &CVideoWndList::Reveal);
+    return tile;
+}
+
+void CVideoWndList::Relayout() {
+    QHash<quint64, CVideoWndDlg*> kept;
+    QList<quint64> order;
+    const int count = library_.count();
+    for (int i = 0; i < count; ++i) {
+        const library::VideoEntry& entry = library_.at(i);
+        CVideoWndDlg* tile = tiles_.take(entry.id);
+        if (!tile) tile = MakeTile();
+        tile->SetEntry(entry);
+        kept.insert(entry.id, tile);
+        order << entry.id;
+    }
+    // The tiles of entries that went.
+    for (CVideoWndDlg* gone : std::as_const(tiles_)) delete gone;
+    tiles_ = std::move(kept);
+    order_ = std::move(order);
+
+    addButton_->setGeometry(VideoGridGeometry::AddButtonRect(size()));
+    addButton_->setVisible(count == 0);
+
+    // The position stays where the user left it, within the new range.
+    const int page = height();
+    scroll_.SetRange(VideoGridGeometry::kScrollMin, VideoGridGeometry::ScrollMax(count, page),
+                     page);
+    SyncScrollBar();
+    PlaceTiles();
+
+    CVideoWndDlg* previous = nullptr;
+    for (quint64 id : std::as_const(order_)) {
+        CVideoWndDlg* tile = tiles_.value(id);
+        tile->setEnabled(true);
+        tile->show();
+        if (previous) setTabOrder(previous, tile);
+        previous = tile;
+    }
+    update();
+}
+
+void CVideoWndList::PlaceTiles() {
+    const QPoint scrolled(0, scroll_.Offset());
+    for (int i = 0; i < order_.size(); ++i)
+        tiles_.value(order_[i])->move(VideoGridGeometry::TileRect(i).topLeft() - scrolled);
+}
+
+void CVideoWndList::SyncScrollBar() {
+    syncing_ = true;
+    scrollBar_->setRange(scroll_.min(), scroll_.End());
+    scrollBar_->setPageStep(scroll_.page());
+    scrollBar_->setValue(scroll_.position());
+    syncing_ = false;
+    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollBar_);
+    scrollBar_->setGeometry(width() - extent, 0, extent, height());
+    scrollBar_->setVisible(scroll_.Scrolls());
+    scrollBar_->raise();
+}
+
+void CVideoWndList::resizeEvent(QResizeEvent*) { Relayout(); }
+
+void CVideoWndList::OnEntryChanged(quint64 id) {
+    const library::VideoEntry* entry = library_.Find(id);
+    if (!entry) return;
+    CVideoWndDlg* tile = TileOf(id);
+    if (!tile) {
+        // An entry the grid has not laid out yet.
+        Relayout();
+        return;
+    }
+    tile->SetEntry(*entry);
+}
+
+void CVideoWndList::OnTileToggle(quint64 id) {
+    if (library_.ToggleSelected(id)) emit selectionChanged();
+}
+
+// --- scrolling -----------------------------------------------------------------
+
+void CVideoWndList::ShowScrolled() {
+    syncing_ = true;
+    scrollBar_->setValue(scroll_.position());
+    syncing_ = false;
+    PlaceTiles();
+}
+
+void CVideoWndList::OnScrollAction(int action) {
+    using Request = VerticalScroll::Request;
+    Request request;
+    switch (action) {
+        case QAbstractSlider::SliderSingleStepAdd:
+            request = Request::LineDown;
+            break;
+        case QAbstractSlider::SliderSingleStepSub:
+            request = Request::LineUp;
+            break;
+        case QAbstractSlider::SliderPageStepAdd:
+            request = Request::PageDown;
+            break;
+        case QAbstractSlider::SliderPageStepSub:
+            request = Request::PageUp;
+            break;
+        case QAbstractSlider::SliderToMinimum:
+            request = Request::Top;
+            break;
+        case QAbstractSlider::SliderToMaximum:
+            request = Request::Bottom;
+            break;
+        case QAbstractSlider::SliderMove:
+            request = Request::ThumbTrack;
+            break;
+        default:
+            return;
+    }
+    // The bar has moved its thumb its own way; the position is ours.
+    scrollBar_->setSliderPosition(scroll_.Apply(request, scrollBar_->sliderPosition()));
+}
+
+void CVideoWndList::OnScrollValue(int value) {
+    if (syncing_) return;
+    scroll_.ScrollTo(value);
+    PlaceTiles();
+}
+
+void CVideoWndList::wheelEvent(QWheelEvent* event) {
+    const int before = scroll_.position();
+    if (scroll_.Wheel(event->angleDelta().y()) != before) ShowScrolled();
+    event->accept();
+}
+
+bool CVideoWndList::eventFilter(QObject* watched, QEvent* event) {
+    // The wheel over the bar scrolls as over the tiles: a line per notch.
+    if (watched == scrollBar_ && event->type() == QEvent::Wheel) {
+        wheelEvent(static_cast<QWheelEvent*>(event));
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CVideoWndList::Reveal(quint64 id) {
+    const int index = order_.indexOf(id);
+    if (index < 0) return;
+    const QRect rect = VideoGridGeometry::TileRect(index);
+    const int before = scroll_.position();
+    if (scroll_.Reveal(rect.top(), rect.bottom() + 1, VideoGridGeometry::kTop) != before)
+        ShowScrolled();
+}
+
+// --- keys and painting ---------------------------------------------------------
+
+void CVideoWndList::MoveFocus(int step) {
+    if (order_.isEmpty()) return;
+    int index = -1;
+    for (int i = 0; i < order_.size(); ++i)
+        if (tiles_.value(order_[i])->hasFocus()) index = i;
+    const int target = index < 0 ? 0 : index + step;
+    if (target < 0 || target >= order_.size()) return;
+    tiles_.value(order_[target])->setFocus(Qt::OtherFocusReason);
+}
+
+void CVideoWndList::keyPressEvent(QKeyEvent* event) {
+    using Request = VerticalScroll::Request;
+    auto scrollBy = [this](Request request) {
+        const int before = scroll_.position();
+        if (scroll_.Apply(request) != before) ShowScrolled();
+    };
+    switch (event->key()) {
+        case Qt::Key_Left:
+            MoveFocus(-1);
+            break;
+        case Qt::Key_Right:
+            MoveFocus(1);
+            break;
+        case Qt::Key_Up:
+            MoveFocus(-VideoGridGeometry::kColumns);
+            break;
+        case Qt::Key_Down:
+            MoveFocus(VideoGridGeometry::kColumns);
+            break;
+        case Qt::Key_PageUp:
+            scrollBy(Request::PageUp);
+            break;
+        case Qt::Key_PageDown:
+            scrollBy(Request::PageDown);
+            break;
+        case Qt::Key_Home:
+            scrollBy(Request::Top);
+            break;
+        case Qt::Key_End:
+            scrollBy(Request::Bottom);
+            break;
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            break;  // swallowed: they close no window from here
+        default:
+            QWidget::keyPressEvent(event);
+            return;
+    }
+    event->accept();
+}
+
+void CVideoWndList::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), kBackground);
+    if (!order_.isEmpty() || emptyPicture_.isNull()) return;
+    const QRect target = VideoGridGeometry::EmptyPictureRect(size());
+    const qreal ratio = emptyPicture_.devicePixelRatio();
+    painter.drawPixmap(QRectF(target), emptyPicture_,
+                       QRectF(0, 0, target.width() * ratio, target.height() * ratio));
+}
+
+// --- drops ---------------------------------------------------------------------
+
+void CVideoWndList::dragEnterEvent(QDragEnterEvent* event) {
+    if (HasLocalFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void CVideoWndList::dragMoveEvent(QDragMoveEvent* event) {
+    if (HasLocalFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void CVideoWndList::dropEvent(QDropEvent* event) {
+    if (!HasLocalFile(event->mimeData())) return;
+    event->acceptProposedAction();
+    const QStringList paths = app::DroppedFiles::Paths(event->mimeData()->urls());
+    if (!paths.isEmpty()) OnDropFiles(paths);
+}
