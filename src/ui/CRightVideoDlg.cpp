@@ -1,45 +1,257 @@
 #include "ui/CRightVideoDlg.h"
 
+#include <QFileDialog>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 
+#include "app/PanelButtons.h"
+#include "app/Program.h"
+#include "support/AppSettings.h"
+#include "support/SystemUtils.h"
+#include "ui/CIpAddressBox.h"
+#include "ui/CMenuDlg.h"
 #include "ui/CMsgBoxDlg.h"
 #include "ui/controls/CKbcButton.h"
+#include "ui/grid/CVideoWndList.h"
+#include "ui/skin/SkinFolder.h"
+#include "ui/skin/SkinFont.h"
 
 namespace {
 
-CKbcButton* MakeWindowButton(QWidget* parent, const QString& picture, const QString& name) {
+constexpr int kHeader = 50;
+constexpr int kDevicePollMs = 250;
+const QRect kPageArea(0, 52, CRightVideoDlg::kWidth - 4, CRightVideoDlg::kHeight - 104);
+
+CKbcButton* MakeButton(QWidget* parent, const QString& picture, const QString& caption,
+                       QRect place) {
     auto* button = new CKbcButton(parent);
-    button->SetImage(picture, QString());
-    button->setAccessibleName(name);
+    button->SetImage(picture, caption);
     button->SetBackgroundStyle(2);
-    button->SetSize(18, 18);
+    button->move(place.topLeft());
+    button->SetSize(place.width(), place.height());
     button->SetHandCursor(true);
     return button;
 }
 
+QWidget* MakePage(QWidget* parent, const QString& name) {
+    auto* page = new QWidget(parent);
+    page->setGeometry(kPageArea);
+    page->setAccessibleName(name);
+    page->hide();
+    return page;
+}
+
 }  // namespace
 
-CRightVideoDlg::CRightVideoDlg(QWidget* parent)
-    : QWidget(parent),
-      minimise_(MakeWindowButton(this, QStringLiteral("Comm\\Min.png"), QStringLiteral("最小化"))),
-      close_(MakeWindowButton(this, QStringLiteral("Comm\\Close.png"), QStringLiteral("关闭"))),
-      toast_(new CMsgBoxDlg(this)) {
+CRightVideoDlg::CRightVideoDlg(QWidget* parent, app::Program& program)
+    : QWidget(parent), program_(program) {
+    const int w = kWidth;
+    const int h = kHeight;
+    add_ = MakeButton(this, QStringLiteral("FP\\AddFile.png"), QStringLiteral("添加"),
+                      QRect(10, 10, 64, 30));
+    convert_ = MakeButton(this, QStringLiteral("FP\\Convert.png"), QStringLiteral("转码"),
+                          QRect(84, 10, 64, 30));
+    remove_ = MakeButton(this, QStringLiteral("FP\\Delete.png"), QStringLiteral("删除"),
+                         QRect(w - 85, h - 41, 64, 30));
+    selectAll_ = MakeButton(this, QStringLiteral("Setting\\Check.png"), QStringLiteral("全选"),
+                            QRect(w - 186, h - 34, 50, 18));
+    selectAll_->setCheckable(true);
+    selectAll_->SetKind(1);
+    selectAll_->SetBackgroundStyle(1);
+    minimise_ =
+        MakeButton(this, QStringLiteral("Comm\\Min.png"), QString(), QRect(w - 66, 16, 18, 18));
+    minimise_->setAccessibleName(QStringLiteral("最小化"));
+    close_ =
+        MakeButton(this, QStringLiteral("Comm\\Close.png"), QString(), QRect(w - 36, 16, 18, 18));
+    close_->setAccessibleName(QStringLiteral("关闭"));
+
+    addressBox_ = new CIpAddressBox(this);
+    addressBox_->move(w - 205, 14);
+    deviceText_ = new QLabel(this);
+    deviceText_->setGeometry(w - 333, 15, 120, 17);
+    deviceText_->setFont(ui::SkinFont(12));
+    deviceText_->setStyleSheet(QStringLiteral("color: #767676;"));
+    deviceText_->hide();
+
+    grid_ = new CVideoWndList(this, program_.panel().library());
+    grid_->setGeometry(kPageArea);
+    conversionPage_ = MakePage(this, QStringLiteral("转码列表"));
+    settingsPage_ = MakePage(this, QStringLiteral("设置"));
+
+    addressList_ = new CMenuDlg(2, this);
+    addressList_->SetAnchor(addressBox_);
+    toast_ = new CMsgBoxDlg(this);
+    deviceTimer_.setInterval(kDevicePollMs);
+    connect(&deviceTimer_, &QTimer::timeout, this, &CRightVideoDlg::RefreshDevices);
+
+    ConnectCore();
+    ShowCurrentAddress();
+    SetPage(app::kLibraryPage);
+}
+
+CRightVideoDlg::~CRightVideoDlg() = default;
+
+void CRightVideoDlg::ConnectCore() {
     connect(minimise_, &QAbstractButton::clicked, this, &CRightVideoDlg::minimiseRequested);
     connect(close_, &QAbstractButton::clicked, this, &CRightVideoDlg::closeRequested);
+    connect(add_, &QAbstractButton::clicked, this, &CRightVideoDlg::OnAdd);
+    connect(convert_, &QAbstractButton::clicked, this, &CRightVideoDlg::OnConvert);
+    connect(remove_, &QAbstractButton::clicked, this, &CRightVideoDlg::OnDelete);
+    connect(selectAll_, &QAbstractButton::clicked, this, &CRightVideoDlg::OnSelectAll);
+    connect(addressBox_, &QAbstractButton::clicked, this, &CRightVideoDlg::OpenAddressList);
+    connect(addressList_, &CMenuDlg::picked, this,
+            [this](int, const QString&, const QString& text) { OnAddressPicked(text); });
+    addressList_->installEventFilter(this);
+    connect(grid_, &CVideoWndList::addRequested, this, &CRightVideoDlg::OnAdd);
+
+    library::VideoLibrary& library = program_.panel().library();
+    connect(&library, &library::VideoLibrary::selectionState, this,
+            [this](int selection, int convertible) {
+                convertible_ = selection == 1 && convertible == 1;
+            });
+    connect(&library, &library::VideoLibrary::listChanged, this, &CRightVideoDlg::UpdateButtons);
+    connect(&library, &library::VideoLibrary::entryChanged, this, &CRightVideoDlg::UpdateButtons);
+    connect(&program_.panel().queue(), &transcode::ConversionQueue::taskEvent, this,
+            &CRightVideoDlg::UpdateButtons);
+    connect(&program_, &app::Program::ipChanged, this, &CRightVideoDlg::ShowCurrentAddress);
+}
+
+void CRightVideoDlg::SetPage(int page) {
+    page_ = page;
+    grid_->setVisible(page == app::kLibraryPage);
+    conversionPage_->setVisible(page == app::kConversionPage);
+    settingsPage_->setVisible(page == app::kSettingsPage);
+    UpdateButtons();
+    update();
+}
+
+// After any change of the selection, the list or a task: the library says
+// whether its selection converts, the core which buttons show.
+void CRightVideoDlg::UpdateButtons() {
+    library::VideoLibrary& library = program_.panel().library();
+    library.UpdateSelectionState();
+    int selected = 0;
+    for (int i = 0; i < library.count(); ++i) selected += library.at(i).selected ? 1 : 0;
+    const app::PanelButtons buttons =
+        app::ButtonsFor(page_, library.count(), selected, convertible_);
+    add_->setVisible(buttons.add);
+    convert_->setVisible(buttons.convert);
+    convert_->SetDisabled(!buttons.convertEnabled);
+    remove_->setVisible(buttons.remove);
+    remove_->SetDisabled(!buttons.removeEnabled);
+    selectAll_->setVisible(buttons.selectAll);
+    selectAll_->SetChecked(buttons.selectAllTicked);
+    update(0, height() - 52, width(), 52);
+}
+
+void CRightVideoDlg::OnAdd() {
+    library::VideoLibrary& library = program_.panel().library();
+    if (!library.AddFromDialog({})) return;  // full: the library said so
+    const QStringList paths = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("请选择需要转换文件"), QString(),
+        QStringLiteral("视频文件 (*.mp4 *.mkv *.flv *.rmvb *.rm *.mov *.wmv *.avi *.mpeg *.3gp)"));
+    if (!paths.isEmpty()) program_.panel().Add(paths);
+}
+
+void CRightVideoDlg::OnConvert() {
+    if (program_.panel().library().ConvertSelected() == 1) program_.panel().queue().SaveList();
+    UpdateButtons();
+}
+
+void CRightVideoDlg::OnDelete() {
+    grid_->DeleteSelected();
+    UpdateButtons();
+}
+
+void CRightVideoDlg::OnSelectAll() {
+    library::VideoLibrary& library = program_.panel().library();
+    int selected = 0;
+    for (int i = 0; i < library.count(); ++i) selected += library.at(i).selected ? 1 : 0;
+    const bool all = library.count() > 0 && selected == library.count();
+    grid_->SelectAll(!all);
+    UpdateButtons();
+}
+
+// The list opens only with more than one address to choose from.
+void CRightVideoDlg::OpenAddressList() {
+    QStringList addresses;
+    for (const std::string& address : support::EnumAdapterAddresses())
+        addresses << QString::fromStdString(address);
+    if (addresses.size() <= 1) return;
+    addressList_->SetItems(addresses);
+    addressList_->SetCurrentSelection(QString::fromStdString(support::GetCurrentIP()));
+    addressList_->resize(126, 22 * static_cast<int>(addresses.size()));
+    addressList_->move(addressBox_->mapToGlobal(QPoint(0, addressBox_->height())));
+    addressList_->show();
+    addressList_->raise();
+    addressBox_->SetOpen(true);
+}
+
+void CRightVideoDlg::OnAddressPicked(const QString& address) {
+    addressBox_->SetOpen(false);
+    program_.ChangeIp(address.toStdString());
+    ShowCurrentAddress();
+}
+
+void CRightVideoDlg::ShowCurrentAddress() {
+    addressBox_->SetAddress(QString::fromStdString(support::GetCurrentIP()));
+}
+
+void CRightVideoDlg::RefreshDevices() {
+    const int count = program_.service().ConnectedClients();
+    if (count == devices_) return;
+    devices_ = count;
+    addressBox_->SetConnected(count != 0);
+    deviceText_->setText(QStringLiteral("【已连接%1台设备】").arg(count));
+    deviceText_->setVisible(count != 0);
+    update(width() - 223, 16, 18, 18);
+}
+
+void CRightVideoDlg::showEvent(QShowEvent* event) {
+    RefreshDevices();
+    deviceTimer_.start();
+    QWidget::showEvent(event);
+}
+
+void CRightVideoDlg::hideEvent(QHideEvent* event) {
+    deviceTimer_.stop();
+    QWidget::hideEvent(event);
 }
 
 void CRightVideoDlg::ShowToast(int code) { toast_->Show(code); }
 
-void CRightVideoDlg::resizeEvent(QResizeEvent*) {
-    minimise_->move(width() - 66, 16);
-    close_->move(width() - 36, 16);
+// However the address list closes (a pick, Esc, a click elsewhere), the box
+// shows it closed.
+bool CRightVideoDlg::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == addressList_ && event->type() == QEvent::Hide) addressBox_->SetOpen(false);
+    return QWidget::eventFilter(watched, event);
 }
+
+// A press that no control takes drags the window (the main window does it).
+void CRightVideoDlg::mousePressEvent(QMouseEvent* event) { event->ignore(); }
 
 void CRightVideoDlg::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int w = width();
-    painter.fillRect(QRect(0, 0, w, 50), QColor(0xF8, 0xF8, 0xF8));
-    painter.fillRect(QRect(0, 50, w, height() - 50), QColor(0xF2, 0xF3, 0xF3));
+    const int h = height();
+    painter.fillRect(QRect(0, 0, w, kHeader), QColor(0xF8, 0xF8, 0xF8));
+    painter.fillRect(QRect(0, kHeader, w, h - kHeader), QColor(0xF2, 0xF3, 0xF3));
     painter.setPen(QColor(0xDD, 0xDD, 0xDD));
-    painter.drawLine(0, 50, w - 2, 50);
+    painter.drawLine(0, kHeader, w - 2, kHeader);
+
+    const QPixmap state = ui::SkinPixmap(QStringLiteral("FP\\IPState.png"));
+    if (!state.isNull()) {
+        const qreal ratio = state.devicePixelRatio();
+        const int cell = devices_ != 0 ? 18 : 0;
+        painter.drawPixmap(QRect(w - 223, 16, 18, 18), state,
+                           QRectF(cell * ratio, 0, 18 * ratio, 18 * ratio));
+    }
+    const app::PanelButtons buttons =
+        app::ButtonsFor(page_, program_.panel().library().count(), 0, false);
+    if (buttons.bottomBar) {
+        painter.fillRect(QRect(0, h - 52, w, 52), QColor(0xF8, 0xF8, 0xF8));
+        painter.setPen(QColor(0xDD, 0xDD, 0xDD));
+        painter.drawLine(0, h - 52, w, h - 52);
+    }
 }

@@ -1,21 +1,42 @@
 #pragma once
 
+#include <QString>
+#include <QTimer>
 #include <QWidget>
 
+namespace app {
+class Program;
+}
+class CIpAddressBox;
 class CKbcButton;
+class CMenuDlg;
 class CMsgBoxDlg;
+class CVideoWndList;
+class QLabel;
 
-// The right-hand part of the main window: the header band with the window's
-// minimise and close buttons above the page area, and the toast it shows.
-// Presses on its empty parts reach the main window, which drags itself.
+// The right-hand part of the main window: the header band (添加, 转码, the
+// phones' connection, the address picker, minimise and close), the three
+// pages (library grid, conversion list, settings) and the bottom bar. It
+// draws and forwards: the library, the conversion list and the address
+// switch are the core's.
 class CRightVideoDlg : public QWidget {
     Q_OBJECT
 public:
-    explicit CRightVideoDlg(QWidget* parent);
+    static constexpr int kWidth = 812;
+    static constexpr int kHeight = 630;
+
+    CRightVideoDlg(QWidget* parent, app::Program& program);
+    ~CRightVideoDlg() override;
+
+    // 0 library, 1 conversion list, 2 settings.
+    void SetPage(int page);
+    int page() const { return page_; }
 
     // Shows the toast of this code (the library's notices).
     void ShowToast(int code);
     CMsgBoxDlg& toast() { return *toast_; }
+    CVideoWndList& grid() { return *grid_; }
+    int deviceCount() const { return devices_; }
 
 signals:
     void minimiseRequested();
@@ -23,10 +44,40 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    CKbcButton* minimise_;  // children of this
+    void ConnectCore();
+    void UpdateButtons();
+    void OnAdd();
+    void OnConvert();
+    void OnDelete();
+    void OnSelectAll();
+    void OpenAddressList();
+    void OnAddressPicked(const QString& address);
+    void RefreshDevices();
+    void ShowCurrentAddress();
+
+    app::Program& program_;
+    CKbcButton* add_;  // children of this
+    CKbcButton* convert_;
+    CKbcButton* remove_;
+    CKbcButton* selectAll_;
+    CKbcButton* minimise_;
     CKbcButton* close_;
-    CMsgBoxDlg* toast_;  // a window of its own, owned by this
+    CIpAddressBox* addressBox_;
+    QLabel* deviceText_;
+    CVideoWndList* grid_;
+    QWidget* conversionPage_;
+    QWidget* settingsPage_;
+    CMenuDlg* addressList_;  // a popup window of its own, owned by this
+    CMsgBoxDlg* toast_;      // a window of its own, owned by this
+    // The phones' count is read while the panel is on screen only.
+    QTimer deviceTimer_;
+    int devices_ = 0;
+    int page_ = 0;
+    bool convertible_ = false;  // the library's last word on the selection
 };

@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "app/CloseCommand.h"
+#include "app/PanelButtons.h"
 #include "messages/Messages.h"
 #include "support/AppSettings.h"
 #include "ui/CLeftMenuDlg.h"
@@ -66,7 +67,7 @@ bool CZorvikVRClientDlg::Start() {
 
     leftMenu_ = new CLeftMenuDlg(client_);
     leftMenu_->setGeometry(0, 0, CLeftMenuDlg::kWidth, kClientHeight);
-    panel_ = new CRightVideoDlg(client_);
+    panel_ = new CRightVideoDlg(client_, *program_);
     panel_->setGeometry(CLeftMenuDlg::kWidth, 0, kClientWidth - CLeftMenuDlg::kWidth,
                         kClientHeight);
     ConnectCore();
@@ -77,6 +78,15 @@ bool CZorvikVRClientDlg::Start() {
 void CZorvikVRClientDlg::ConnectCore() {
     connect(panel_, &CRightVideoDlg::minimiseRequested, this, &QWidget::showMinimized);
     connect(panel_, &CRightVideoDlg::closeRequested, this, &CZorvikVRClientDlg::CloseCommand);
+    // The left menu's items: 1 the library, 3 the conversion list, 4 settings.
+    connect(leftMenu_, &CLeftMenuDlg::pageSelected, panel_, [this](int code) {
+        if (code == 1) panel_->SetPage(app::kLibraryPage);
+        if (code == 3) panel_->SetPage(app::kConversionPage);
+        if (code == 4) panel_->SetPage(app::kSettingsPage);
+    });
+    transcode::ConversionQueue& queue = program_->panel().queue();
+    connect(&queue, &transcode::ConversionQueue::listChanged, leftMenu_,
+            [this, &queue] { leftMenu_->SetConverting(queue.IsConverting()); });
     library::VideoLibrary& library = program_->panel().library();
     library.SetClashQuestion(&clashAsker_);
     connect(&library, &library::VideoLibrary::toast, panel_,

@@ -73,7 +73,7 @@ TEST_F(MainWindowTest, SizeTitleAndShadow) {
     // The left menu's rail and the main panel's header and page.
     EXPECT_EQ(image.pixelColor(16 + 80, 16 + 300), QColor(0x3E, 0x3D, 0x42));
     EXPECT_EQ(image.pixelColor(16 + 400, 16 + 20), QColor(0xF8, 0xF8, 0xF8));
-    EXPECT_EQ(image.pixelColor(16 + 400, 16 + 300), QColor(0xF2, 0xF3, 0xF3));
+    EXPECT_EQ(image.pixelColor(16 + 170, 16 + 600), QColor(0xF2, 0xF3, 0xF3));
     ASSERT_NE(FindButton(*window_, QStringLiteral("最小化")), nullptr);
     ASSERT_NE(FindButton(*window_, QStringLiteral("关闭")), nullptr);
 }
