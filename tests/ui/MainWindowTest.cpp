@@ -1,7 +1,11 @@
 // The main window on the real composition (its own network namespace),
 // offscreen against a probe skin: geometry, shadow, the close command for
 // each ExitWndType, and hiding to the tray.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -14,7 +18,9 @@
 #include "platform/AppFolders.h"
 #include "support/AppSettings.h"
 #include "ui/CNotifyMsgDlg.h"
+#include "ui/CRightVideoDlg.h"
 #include "ui/CZorvikVRClientDlg.h"
+#include "ui/grid/CVideoWndList.h"
 
 namespace {
 
@@ -135,6 +141,91 @@ TEST_F(MainWindowTest, DraggedByAnEmptySpot) {
     drag(window_.get(), QPoint(4, 300), QPoint(40, 25));  // the shadow
     drag(FindButton(*window_, QStringLiteral("最小化")), QPoint(5, 5), QPoint(40, 25));
     EXPECT_EQ(window_->pos(), start + QPoint(40, 25));
+}
+
+TEST_F(MainWindowTest, LeftMenuSwitchesThePanelsPages) {
+    CRightVideoDlg& panel = window_->panel();
+    const struct {
+        QString item;
+        int page;
+        bool addShown;
+    } steps[] = {
+        {QStringLiteral("设置"), 2, false},
+        {QStringLiteral("转码"), 1, false},
+        {QStringLiteral("飞屏"), 0, true},
+    };
+    for (const auto& step : steps) {
+        QAbstractButton* item = nullptr;
+        for (QAbstractButton* button : window_->findChildren<QAbstractButton*>())
+            if (button->text() == step.item && !panel.isAncestorOf(button)) item = button;
+        ASSERT_NE(item, nullptr) << step.item.toStdString();
+        item->click();
+        EXPECT_EQ(panel.page(), step.page);
+        EXPECT_EQ(panel.grid().isVisible(), step.page == 0);
+        EXPECT_EQ(FindButton(panel, QStringLiteral("添加"))->isVisible(), step.addShown);
+    }
+}
+
+// The panel's buttons follow the selection a tile click or "全选" makes.
+TEST_F(MainWindowTest, ButtonsFollowTheSelection) {
+    CRightVideoDlg& panel = window_->panel();
+    library::VideoLibrary& library = window_->program().panel().library();
+    QAbstractButton* convert = FindButton(panel, QStringLiteral("转码"));
+    QAbstractButton* remove = FindButton(panel, QStringLiteral("删除"));
+    QAbstractButton* selectAll = FindButton(panel, QStringLiteral("全选"));
+    EXPECT_FALSE(remove->isVisible());  // an empty library has nothing to delete
+    EXPECT_FALSE(selectAll->isVisible());
+
+    const std::string clip = home_ / "clip.mp4";
+    ASSERT_TRUE(testutil::MakeClip(clip, 1, 160, 120, false));
+    library.OnDropFiles({QString::fromStdString(clip)});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return library.count() == 1 && library.at(0).ready; }, 20000));
+    EXPECT_TRUE(remove->isVisible());
+    EXPECT_FALSE(convert->isEnabled());
+    EXPECT_FALSE(remove->isEnabled());
+
+    library.ToggleSelected(library.at(0).id);  // a tile click
+    EXPECT_TRUE(convert->isEnabled());
+    EXPECT_TRUE(remove->isEnabled());
+    EXPECT_TRUE(selectAll->isChecked());  // the only tile is ticked
+
+    selectAll->click();  // all ticked: untick all
+    EXPECT_FALSE(library.at(0).selected);
+    EXPECT_FALSE(convert->isEnabled());
+    EXPECT_FALSE(selectAll->isChecked());
+    selectAll->click();
+    EXPECT_TRUE(library.at(0).selected);
+    EXPECT_TRUE(remove->isEnabled());
+
+    remove->click();
+    EXPECT_EQ(library.count(), 0);
+    EXPECT_FALSE(remove->isVisible());
+}
+
+// The phones' count follows the service, also after a switch that failed.
+TEST_F(MainWindowTest, DeviceCountFollowsConnectedPhones) {
+    CRightVideoDlg& panel = window_->panel();
+    const auto connectPhone = [] {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(11718);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        return fd;
+    };
+    const auto countShown = [&](int count) {
+        return QTest::qWaitFor([&] { return panel.deviceCount() == count; }, 5000);
+    };
+    const int first = connectPhone();
+    EXPECT_TRUE(countShown(1));
+    window_->program().ChangeIp("300.1.1.1");  // not an address: the switch fails
+    const int second = connectPhone();
+    EXPECT_TRUE(countShown(2));
+    ::close(first);
+    ::close(second);
+    EXPECT_TRUE(countShown(0));
 }
 
 TEST_F(MainWindowTest, TrayTogglesHiddenAndMinimisedWindows) {
