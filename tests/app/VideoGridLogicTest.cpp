@@ -213,7 +213,8 @@ TEST(DroppedFilesTest, LocalFilesAsTheyAreFoldersByTheirVideos) {
     ASSERT_TRUE(dir.isValid());
     const QString folder = dir.filePath("clips");
     ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
-    for (const QString name : {"b.mp4", "a.MKV", "notes.txt", "sub/c.mp4", ".hidden.mp4"}) {
+    for (const QString name :
+         {"b10.mp4", "b2.mp4", "a.MKV", "notes.txt", "sub/c.mp4", ".hidden.mp4"}) {
         QFile file(folder + "/" + name);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << name.toStdString();
     }
@@ -225,7 +226,8 @@ TEST(DroppedFilesTest, LocalFilesAsTheyAreFoldersByTheirVideos) {
         QUrl::fromLocalFile(dir.filePath("gone.mp4")),
     };
     EXPECT_EQ(app::DroppedFiles::Paths(urls),
-              QStringList({loose, folder + "/a.MKV", folder + "/b.mp4", dir.filePath("gone.mp4")}));
+              QStringList({loose, folder + "/a.MKV", folder + "/b2.mp4", folder + "/b10.mp4",
+                           dir.filePath("gone.mp4")}));
 }
 
 }  // namespace
