@@ -31,8 +31,9 @@ void AddRail(Catalogue& catalogue, const GlyphBook& glyphs) {
                               RailItem(p, {160, 48}, state, glyphs, glyph);
                           }));
     }
+    // Drawn at (20, 99) over the rail: the glyph lines up with the still one at x 34.
     catalogue.movie("LeftMenu\\ConvertList.gif", [&glyphs] {
-        return TurningGlyph(glyphs, "convert-24", {48, 48}, {12, 12, 24, 24}, palette::kRail,
+        return TurningGlyph(glyphs, "convert-24", {48, 48}, {14, 12, 24, 24}, palette::kRail,
                             palette::kAccent);
     });
 }
