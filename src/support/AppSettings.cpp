@@ -5,8 +5,8 @@
 #include <mutex>
 #include <optional>
 
-#include "platform/CodePage.h"
 #include "platform/AppFolders.h"
+#include "platform/CodePage.h"
 #include "platform/FileSystem.h"
 #include "support/AutoRun.h"
 #include "support/IniFile.h"
@@ -232,6 +232,24 @@ bool SaveSettings(std::string* error) {
         }
     }
     return false;
+}
+
+bool ChangeConvertPath(const std::string& path, std::string* error) {
+    const auto refuse = [error](const std::string& why) {
+        if (error) *error = why;
+        return false;
+    };
+    if (CutToUtf16Units(path, kConvertPathLimit) != path)
+        return refuse("the folder's path is longer than " + std::to_string(kConvertPathLimit) +
+                      " characters, more than config.ini keeps");
+    const std::string previous = GetConvertPath();
+    SetConvertPath(path);
+    std::string why;
+    if (SaveSettings(&why)) return true;
+    // Not written as it is: the folder in use stays the one config.ini holds.
+    SetConvertPath(previous);
+    SaveSettings();
+    return refuse(why);
 }
 
 bool ResolveOutputFolders(std::string* error) {

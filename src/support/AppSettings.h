@@ -65,6 +65,12 @@ bool SaveSettings(std::string* error = nullptr);
 // to create the folder `error` says why; the paths are set anyway.
 bool ResolveOutputFolders(std::string* error = nullptr);
 
+// The user's choice of output folder: ConvertPath becomes `path` and is
+// saved, unless config.ini could not keep it as it is (longer than its 199
+// characters, or not writable in the file's code page); then ConvertPath
+// stays as it was and `error` says why.
+bool ChangeConvertPath(const std::string& path, std::string* error = nullptr);
+
 // Copies of the texts, safe to call from any thread.
 std::string GetConvertPath();
 void SetConvertPath(const std::string& path);

@@ -312,6 +312,32 @@ TEST_F(AppSettingsTest, TextsFollowTheFilesCodePage) {
     EXPECT_NE(utf8.find("ConvertPath=/home/u/🎬/\r\n"), std::string::npos) << utf8;
 }
 
+// The folder the user picks is kept only if the next start reads it back
+// whole: not cut to 199 characters, not lost to the code page.
+TEST_F(AppSettingsTest, ChosenOutputFolderIsRefusedWhenTheFileCannotKeepIt) {
+    testutil::WriteFile(configIni(), "[VideoSetting]\r\nConvertPath=/home/u/old/\r\n");
+    EXPECT_EQ(LoadSettings(), std::vector<std::string>{});
+    std::string error;
+    const struct {
+        std::string path;
+        bool accepted;
+    } cases[] = {
+        {"/home/u/视频/", true},
+        {"/" + std::string(198, 'a'), true},         // 199 characters
+        {"/" + std::string(199, 'a'), false},        // 200
+        {"/" + std::string(66, 'a') + "🎬/", false},  // not in GBK
+    };
+    for (const auto& row : cases) {
+        const std::string before = GetConvertPath();
+        EXPECT_EQ(ChangeConvertPath(row.path, &error), row.accepted) << row.path;
+        EXPECT_EQ(LoadSettings(), std::vector<std::string>{});
+        EXPECT_EQ(GetConvertPath(), row.accepted ? row.path : before) << row.path;
+        if (!row.accepted) {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+}
+
 TEST_F(AppSettingsTest, UndecodablePathIsReportedAndKept) {
     const std::string raw = "ConvertPath=/x/\x81\x20/\r\n";  // 0x81 0x20 is no GBK character
     testutil::WriteFile(configIni(),
