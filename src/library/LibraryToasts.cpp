@@ -34,6 +34,8 @@ QString ToastText(int code) {
             return QStringLiteral("文件路径无法发布");
         case kToastNotSaved:
             return QStringLiteral("无法保存共享记录，未能发布");
+        case kToastFolderRefused:
+            return QStringLiteral("无法使用该保存路径");
         default:
             return QString();
     }

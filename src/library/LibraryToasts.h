@@ -14,6 +14,7 @@ inline constexpr int kToastLibraryFull = 6;  // "至多可添加70项视频"
 // that phones never see.
 inline constexpr int kToastCatalogueFull = 13;    // "共享列表已满，无法发布"
 inline constexpr int kToastPathNotSharable = 14;  // "文件路径无法发布" (code page, length)
+inline constexpr int kToastFolderRefused = 16;  // "无法使用该保存路径" (settings file)
 inline constexpr int kToastNotSaved = 15;  // "无法保存共享记录，未能发布" (disk)
 
 // The text of a toast code ("" for an unknown code).

@@ -1,17 +1,23 @@
 #include "ui/CRightVideoDlg.h"
 
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QUrl>
 
 #include "app/PanelButtons.h"
+#include "app/PanelTexts.h"
 #include "app/Program.h"
+#include "library/LibraryToasts.h"
 #include "support/AppSettings.h"
+#include "support/LogRecorder.h"
 #include "support/SystemUtils.h"
 #include "ui/CIpAddressBox.h"
 #include "ui/CMenuDlg.h"
 #include "ui/CMsgBoxDlg.h"
+#include "ui/COpenPathButton.h"
 #include "ui/controls/CKbcButton.h"
 #include "ui/grid/CVideoWndList.h"
 #include "ui/skin/SkinFolder.h"
@@ -66,6 +72,15 @@ CRightVideoDlg::CRightVideoDlg(QWidget* parent, app::Program& program)
         MakeButton(this, QStringLiteral("Comm\\Close.png"), QString(), QRect(w - 36, 16, 18, 18));
     close_->setAccessibleName(QStringLiteral("关闭"));
 
+    changeFolder_ = MakeButton(this, QStringLiteral("Setting\\Button.png"), QStringLiteral("修改"),
+                               QRect(398, h - 37, 70, 26));
+    clean_ = MakeButton(this, QStringLiteral("Convert\\CleanBtn.png"), QStringLiteral("清空已完成"),
+                        QRect(w - 106, h - 34, 86, 16));
+    changeFolder_->SetKind(4);  // centred 12-pixel captions
+    clean_->SetKind(4);
+    openFolder_ = new COpenPathButton(this);
+    openFolder_->move(350, h - 36);
+
     addressBox_ = new CIpAddressBox(this);
     addressBox_->move(w - 205, 14);
     deviceText_ = new QLabel(this);
@@ -100,6 +115,10 @@ void CRightVideoDlg::ConnectCore() {
     connect(remove_, &QAbstractButton::clicked, this, &CRightVideoDlg::OnDelete);
     connect(selectAll_, &QAbstractButton::clicked, this, &CRightVideoDlg::OnSelectAll);
     connect(addressBox_, &QAbstractButton::clicked, this, &CRightVideoDlg::OpenAddressList);
+    connect(changeFolder_, &QAbstractButton::clicked, this, &CRightVideoDlg::OnChooseFolder);
+    connect(openFolder_, &QAbstractButton::clicked, this, &CRightVideoDlg::OnOpenFolder);
+    connect(clean_, &QAbstractButton::clicked, &program_.panel().queue(),
+            &transcode::ConversionQueue::ClearCompleted);
     connect(addressList_, &CMenuDlg::picked, this,
             [this](int, const QString&, const QString& text) { OnAddressPicked(text); });
     addressList_->installEventFilter(this);
@@ -142,6 +161,9 @@ void CRightVideoDlg::UpdateButtons() {
     remove_->SetDisabled(!buttons.removeEnabled);
     selectAll_->setVisible(buttons.selectAll);
     selectAll_->SetChecked(buttons.selectAllTicked);
+    clean_->setVisible(buttons.clean);
+    changeFolder_->setVisible(buttons.changeFolder);
+    openFolder_->setVisible(buttons.changeFolder);
     update(0, height() - 52, width(), 52);
 }
 
@@ -171,6 +193,25 @@ void CRightVideoDlg::OnSelectAll() {
     const bool all = library.count() > 0 && selected == library.count();
     grid_->SelectAll(!all);
     UpdateButtons();
+}
+
+// "修改": the folder conversions are written to from now on. A folder
+// config.ini could not keep whole is refused rather than cut on the next start.
+void CRightVideoDlg::OnChooseFolder() {
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, QStringLiteral("请选择保存路径"), QString::fromStdString(support::GetConvertPath()));
+    if (folder.isEmpty()) return;
+    std::string why;
+    if (!support::ChangeConvertPath(folder.toStdString(), &why)) {
+        support::LogPost("保存路径未能使用：" + why, "RightVideoDlg");
+        ShowToast(library::kToastFolderRefused);
+    }
+    update(0, height() - 52, width(), 52);
+}
+
+void CRightVideoDlg::OnOpenFolder() {
+    QDesktopServices::openUrl(
+        QUrl::fromLocalFile(QString::fromStdString(support::GetConvertPath())));
 }
 
 // The list opens only with more than one address to choose from.
@@ -253,5 +294,20 @@ void CRightVideoDlg::paintEvent(QPaintEvent*) {
         painter.fillRect(QRect(0, h - 52, w, 52), QColor(0xF8, 0xF8, 0xF8));
         painter.setPen(QColor(0xDD, 0xDD, 0xDD));
         painter.drawLine(0, h - 52, w, h - 52);
+    }
+    if (page_ == app::kConversionPage) {
+        // The path line: "保存至:" and the output folder, clipped to its box.
+        const QRect box(20, h - 38, 358, 28);
+        painter.setPen(QColor(0xD6, 0xD6, 0xD6));
+        painter.drawRect(box.adjusted(0, 0, -1, -1));
+        painter.setFont(ui::SkinFont(12));
+        painter.setPen(QColor(0x3E, 0x3F, 0x42));
+        painter.drawText(QRect(21, h - 32, 42, 20), Qt::AlignLeft | Qt::AlignTop,
+                         QStringLiteral("保存至:"));
+        painter.setPen(QColor(0x8E, 0x8E, 0x8E));
+        painter.setClipRect(QRect(63, h - 38, 350 - 63 - 2, 28));
+        painter.drawText(QRect(63, h - 32, 280, 20), Qt::AlignLeft | Qt::AlignTop,
+                         app::ShownFolderPath(QString::fromStdString(support::GetConvertPath())));
+        painter.setClipping(false);
     }
 }

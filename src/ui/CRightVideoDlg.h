@@ -9,6 +9,7 @@ class Program;
 }
 class CIpAddressBox;
 class CKbcButton;
+class COpenPathButton;
 class CMenuDlg;
 class CMsgBoxDlg;
 class CVideoWndList;
@@ -56,6 +57,8 @@ private:
     void OnConvert();
     void OnDelete();
     void OnSelectAll();
+    void OnChooseFolder();
+    void OnOpenFolder();
     void OpenAddressList();
     void OnAddressPicked(const QString& address);
     void RefreshDevices();
@@ -68,6 +71,9 @@ private:
     CKbcButton* selectAll_;
     CKbcButton* minimise_;
     CKbcButton* close_;
+    CKbcButton* changeFolder_;
+    CKbcButton* clean_;
+    COpenPathButton* openFolder_;
     CIpAddressBox* addressBox_;
     QLabel* deviceText_;
     CVideoWndList* grid_;

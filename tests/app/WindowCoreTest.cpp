@@ -4,6 +4,7 @@
 
 #include "app/CloseCommand.h"
 #include "app/PanelButtons.h"
+#include "app/PanelTexts.h"
 #include "app/ToastFade.h"
 
 namespace {
@@ -117,16 +118,37 @@ TEST(PanelButtonsTest, PageAndSelectionDecideTheButtons) {
         {2, 3, 3, true, {false, false, false, false, false, true}},
     };
     for (const auto& row : cases) {
-        const app::PanelButtons b = ButtonsFor(row.page, row.entries, row.selected, row.convertible);
+        const app::PanelButtons b =
+            ButtonsFor(row.page, row.entries, row.selected, row.convertible);
         const bool got[6] = {b.convertEnabled, b.remove,          b.removeEnabled,
                              b.selectAll,      b.selectAllTicked, b.bottomBar};
         for (int i = 0; i < 6; ++i)
-            EXPECT_EQ(got[i], row.expected[i])
-                << "page " << row.page << " entries " << row.entries << " selected "
-                << row.selected << " field " << i;
+            EXPECT_EQ(got[i], row.expected[i]) << "page " << row.page << " entries " << row.entries
+                                               << " selected " << row.selected << " field " << i;
         EXPECT_EQ(b.add && b.convert, row.page == 0);
         EXPECT_EQ(b.clean && b.changeFolder, row.page == 1);
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PanelTextsTest, FolderPathIsCutAfterFortyCharacters) {
+    const QString forty = QString(39, 'a') + "/";
+    const struct {
+        QString path;
+        QString shown;
+    } cases[] = {
+        {QStringLiteral("/home/u/视频/"), QStringLiteral("/home/u/视频/")},
+        {QString(39, 'a'), QString(39, 'a')},
+        {forty, forty + "..."},  // 40 characters: cut, as the panel always did
+        {QString(45, 'b'), QString(40, 'b') + "..."},
+        // A character outside the BMP at the cut stays whole.
+        {QString(39, 'c') + QStringLiteral("🎬") + "dd", QString(39, 'c') + QStringLiteral("🎬...")},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(app::ShownFolderPath(row.path), row.shown) << row.path.toStdString();
 }
 
 }  // namespace
