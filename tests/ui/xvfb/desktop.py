@@ -552,3 +552,41 @@ def press(node):
         raise Failure(f"{node.name!r} has no action to press")
     if not action.doAction(0):
         raise Failure(f"{node.name!r} refused its action {action.getName(0)!r}")
+
+
+class AccessibilityEvents:
+    """Collects AT-SPI events of the given types (e.g.
+    "object:state-changed:showing"). Popup windows are not among the
+    application's children on the bus (Qt leaves them out), so a screen
+    reader, and a test, learns of them from the events they send."""
+
+    def __init__(self, *types):
+        from gi.repository import GLib
+        self._registry = atspi().Registry
+        self._context = GLib.MainContext.default()
+        self._types = types
+        self.events = []
+        self._registry.registerEventListener(self._on_event, *types)
+
+    def _on_event(self, event):
+        self.events.append(event)
+
+    def pump(self):
+        while self._context.iteration(False):
+            pass
+
+    def wait_for(self, predicate, timeout, what):
+        """Waits for an event for which predicate(event) is true; returns it."""
+        def look():
+            self.pump()
+            for event in self.events:
+                try:
+                    if predicate(event):
+                        return event
+                except Exception:  # its source went away meanwhile
+                    continue
+            return None
+        return wait_until(look, timeout, what)
+
+    def close(self):
+        self._registry.deregisterEventListener(self._on_event, *self._types)
