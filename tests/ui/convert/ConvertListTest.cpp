@@ -89,6 +89,8 @@ protected:
         list = std::make_unique<CConvertList>(nullptr, *queue);
         list->resize(kListWidth, kListHeight);
         list->show();
+        // Away from the rows: no hover comes in between.
+        QCursor::setPos(list->mapToGlobal(QPoint(-100, -100)));
         list->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(list.get()));
     }
@@ -235,11 +237,13 @@ TEST_F(ConvertListTest, ProgressRepaintsOnlyItsRowsBarAndStatus) {
     const QRect status = app::ConvertListGeometry::StatusArea();
     for (const PaintLog::Paint& paint : log.painted) {
         if (paint.widget == Row("A")) {
-            EXPECT_TRUE(QRegion(status).contains(paint.region.boundingRect()))
+            EXPECT_TRUE(status.contains(paint.region.boundingRect()))
                 << paint.region.boundingRect().x() << "," << paint.region.boundingRect().y();
         } else {
             EXPECT_EQ(paint.widget, &Row("A")->progressBar())
-                << paint.widget->metaObject()->className();
+                << paint.widget->metaObject()->className() << " in "
+                << qPrintable(paint.widget->parentWidget()->accessibleName()) << " at "
+                << paint.region.boundingRect().x() << "," << paint.region.boundingRect().y();
         }
     }
     for (int i = 0; i < rows.size(); ++i) EXPECT_EQ(rows[i]->geometry(), places[i]);
@@ -288,8 +292,8 @@ TEST_F(ConvertListTest, RemoveButtonDeletesAFinishedRowAndStopsAConvertingOne) {
     EXPECT_FALSE(testutil::FileExists(Out("B")));
     EXPECT_EQ(Order(), "C");
     EXPECT_EQ(Row("C")->geometry().topLeft(), QPoint(0, 0));
-    ASSERT_TRUE(WaitFor([&] { return Row("C")->task().state == transcode::TS_CONVERTING; }));
-    EXPECT_EQ(Row("C")->StatusText(), QStringLiteral("已转码：10 %"));
+    // The row follows the start and the first progress of the task.
+    EXPECT_TRUE(WaitFor([&] { return Row("C")->StatusText() == QStringLiteral("已转码：10 %"); }));
     Go("C");
     ASSERT_TRUE(WaitFor([&] { return StateOf("C") == transcode::TS_DONE; }));
 }
