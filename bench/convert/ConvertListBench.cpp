@@ -100,8 +100,10 @@ struct HandlerMeter {
 struct Run {
     double wallS = 0;
     double uiCpuMs = 0;
-    double listMs = 0;   // handlers + events of the list
-    double setupMs = 0;  // the UI thread while the tasks were added and first drawn
+    double listMs = 0;  // handlers + events of the list
+    double progressMs = 0, changesMs = 0, taskEventsMs = 0, eventsMs = 0;  // its parts
+    double repaintUs = 0;  // one progress step of a row, repainted
+    double setupMs = 0;    // the UI thread while the tasks were added and first drawn
     qint64 progressReports = 0;
     qint64 listEvents = 0;
 };
@@ -131,6 +133,21 @@ void HoverRow(CConvertListItemDlg* row) {
     QCoreApplication::sendEvent(row, &move);
 }
 
+// The UI thread's time for one progress step of the converting row: the
+// handler and the repaint of its bar and status that follows.
+double ProgressRepaintUs(CConvertList& list) {
+    CConvertListItemDlg* row = list.Rows().isEmpty() ? nullptr : list.Rows().front();
+    if (!row || row->task().state != transcode::TS_CONVERTING) return 0;
+    constexpr int kSteps = 300;
+    QCoreApplication::processEvents();
+    const qint64 start = ThreadCpuNs();
+    for (int i = 0; i < kSteps; ++i) {
+        row->SetProgress(1 + i % 99);
+        QCoreApplication::processEvents();
+    }
+    return double(ThreadCpuNs() - start) / 1e3 / kSteps;
+}
+
 // Converts the clip once: a missing source first (it fails at once), then
 // five copies of the clip, of which the first converts while the others
 // wait. Ends when the first copy has converted.
@@ -139,22 +156,20 @@ Run Convert(const std::string& clip, int seconds, const std::string& thumbnail, 
     Run run;
     ConversionQueue queue;
     queue.SetKeepAwakeHook([](bool) {});
-    HandlerMeter handlers;
-    auto start = [&] { handlers.Start(); };
-    auto stop = [&] { handlers.Stop(); };
+    HandlerMeter progress, changes, taskEvents;
     if (withList) {
-        QObject::connect(&queue, &ConversionQueue::listChanged, start);
-        QObject::connect(&queue, &ConversionQueue::taskEvent, start);
-        QObject::connect(&queue, &ConversionQueue::progressChanged, start);
+        QObject::connect(&queue, &ConversionQueue::listChanged, [&] { changes.Start(); });
+        QObject::connect(&queue, &ConversionQueue::taskEvent, [&] { taskEvents.Start(); });
+        QObject::connect(&queue, &ConversionQueue::progressChanged, [&] { progress.Start(); });
     }
     std::unique_ptr<CConvertList> list;
     if (withList) {
         list = std::make_unique<CConvertList>(nullptr, queue);
         list->resize(808, 526);
         list->show();
-        QObject::connect(&queue, &ConversionQueue::listChanged, stop);
-        QObject::connect(&queue, &ConversionQueue::taskEvent, stop);
-        QObject::connect(&queue, &ConversionQueue::progressChanged, stop);
+        QObject::connect(&queue, &ConversionQueue::listChanged, [&] { changes.Stop(); });
+        QObject::connect(&queue, &ConversionQueue::taskEvent, [&] { taskEvents.Stop(); });
+        QObject::connect(&queue, &ConversionQueue::progressChanged, [&] { progress.Stop(); });
         Settle(100);
         App()->watched = list.get();
     }
@@ -176,7 +191,7 @@ Run Convert(const std::string& clip, int seconds, const std::string& thumbnail, 
     // drawn all that: from here on only progress comes.
     Settle(300);
     run.setupMs = double(ThreadCpuNs() - setupCpu) / 1e6;
-    handlers = HandlerMeter();
+    progress = changes = taskEvents = HandlerMeter();
     App()->eventNs = 0;
     App()->events = 0;
     run.progressReports = 0;
@@ -191,8 +206,13 @@ Run Convert(const std::string& clip, int seconds, const std::string& thumbnail, 
     run.uiCpuMs = double(ThreadCpuNs() - cpu0) / 1e6;
     if (withList) {
         App()->watched = nullptr;
-        run.listMs = double(handlers.ns + App()->eventNs) / 1e6;
+        run.progressMs = double(progress.ns) / 1e6;
+        run.changesMs = double(changes.ns) / 1e6;
+        run.taskEventsMs = double(taskEvents.ns) / 1e6;
+        run.eventsMs = double(App()->eventNs) / 1e6;
+        run.listMs = run.progressMs + run.changesMs + run.taskEventsMs + run.eventsMs;
         run.listEvents = App()->events;
+        run.repaintUs = ProgressRepaintUs(*list);
         if (!shots.isEmpty()) {
             Settle(1500);  // the next copy converts a little
             list->grab().save(shots + "/convert-list.png");
@@ -259,10 +279,12 @@ int main(int argc, char** argv) {
         shown.wallS, shown.uiCpuMs, percent(shown.uiCpuMs, shown.wallS),
         static_cast<long long>(shown.progressReports));
     std::printf(
-        "in the list:      %.2f ms CPU (%.3f %% of a core; %lld events to its widgets), "
-        "%.1f us per progress report\n",
-        shown.listMs, percent(shown.listMs, shown.wallS), static_cast<long long>(shown.listEvents),
-        shown.progressReports ? shown.listMs * 1000 / double(shown.progressReports) : 0);
+        "in the list:      %.2f ms CPU (%.3f %% of a core): progress handlers %.2f ms, "
+        "list changes %.2f ms, task events %.2f ms, %lld events to its widgets "
+        "(painting) %.2f ms\n",
+        shown.listMs, percent(shown.listMs, shown.wallS), shown.progressMs, shown.changesMs,
+        shown.taskEventsMs, static_cast<long long>(shown.listEvents), shown.eventsMs);
+    std::printf("one progress step of a row, handled and repainted: %.1f us\n", shown.repaintUs);
     const bool met = percent(shown.listMs, shown.wallS) < 1.0;
     std::printf("aim of under 1 %% of a core: %s\n", met ? "met" : "missed");
     return 0;
