@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QMouseEvent>
@@ -357,6 +358,15 @@ TEST_F(ConvertListTest, WheelOverARowScrollsTheListAfterAClickIntoIt) {
     EXPECT_EQ(list->ScrollPosition(), 26);
     EXPECT_EQ(first->y(), -25);
     EXPECT_EQ(bar->value(), 26);
+
+    // Down moves the keyboard through the rows and scrolls the focused one
+    // into view.
+    QTest::keyClick(list.get(), Qt::Key_Home);
+    for (int i = 0; i < 7; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_TRUE(list->Rows().back()->hasFocus());
+    EXPECT_EQ(list->Rows().back()->geometry().bottom(), kListHeight - 1);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_TRUE(list->Rows().at(5)->hasFocus());
 
     // A shorter list clamps the position: the last row ends at the bottom or
     // the rows start at the top.
