@@ -19,6 +19,7 @@
 #include "ui/CMsgBoxDlg.h"
 #include "ui/COpenPathButton.h"
 #include "ui/controls/CKbcButton.h"
+#include "ui/convert/CConvertList.h"
 #include "ui/grid/CVideoWndList.h"
 #include "ui/skin/SkinFolder.h"
 #include "ui/skin/SkinFont.h"
@@ -91,7 +92,9 @@ CRightVideoDlg::CRightVideoDlg(QWidget* parent, app::Program& program)
 
     grid_ = new CVideoWndList(this, program_.panel().library());
     grid_->setGeometry(kPageArea);
-    conversionPage_ = MakePage(this, QStringLiteral("转码列表"));
+    conversionList_ = new CConvertList(this, program_.panel().queue());
+    conversionList_->setGeometry(kPageArea);
+    conversionList_->hide();
     settingsPage_ = MakePage(this, QStringLiteral("设置"));
 
     addressList_ = new CMenuDlg(2, this);
@@ -139,7 +142,7 @@ void CRightVideoDlg::ConnectCore() {
 void CRightVideoDlg::SetPage(int page) {
     page_ = page;
     grid_->setVisible(page == app::kLibraryPage);
-    conversionPage_->setVisible(page == app::kConversionPage);
+    conversionList_->setVisible(page == app::kConversionPage);
     settingsPage_->setVisible(page == app::kSettingsPage);
     UpdateButtons();
     update();
@@ -177,7 +180,10 @@ void CRightVideoDlg::OnAdd() {
 }
 
 void CRightVideoDlg::OnConvert() {
-    if (program_.panel().library().ConvertSelected() == 1) program_.panel().queue().SaveList();
+    if (program_.panel().library().ConvertSelected() == 1) {
+        conversionList_->Relayout();
+        program_.panel().queue().SaveList();
+    }
     UpdateButtons();
 }
 

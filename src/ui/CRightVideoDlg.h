@@ -8,6 +8,7 @@ namespace app {
 class Program;
 }
 class CIpAddressBox;
+class CConvertList;
 class CKbcButton;
 class COpenPathButton;
 class CMenuDlg;
@@ -77,7 +78,7 @@ private:
     CIpAddressBox* addressBox_;
     QLabel* deviceText_;
     CVideoWndList* grid_;
-    QWidget* conversionPage_;
+    CConvertList* conversionList_;
     QWidget* settingsPage_;
     CMenuDlg* addressList_;  // a popup window of its own, owned by this
     CMsgBoxDlg* toast_;      // a window of its own, owned by this
