@@ -33,7 +33,7 @@ int RunCheckUpdate(std::ostream& out, std::ostream& err, const std::string& down
     support::LogPost("开始下载", kCheckUpdateTag);
 
     UpdateDownloader downloader;
-    const std::string target = InstallerPath(downloadDir, check.version);
+    const std::string target = InstallerPath(downloadDir, check.version, check.url);
     const UpdateFailure failure = downloader.DownloadFile(check.url, target, {});
     if (failure.Failed()) {
         support::LogPost("download failed: " + failure.text, kDownloadTag);

@@ -49,7 +49,7 @@ bool UpdateCheckWorker::StartDownload(std::string url, std::string version, std:
     return Launch([this, url = std::move(url), version = std::move(version),
                    downloadDir = std::move(downloadDir), progress = std::move(progress),
                    done = std::move(done)] {
-        const std::string target = InstallerPath(downloadDir, version);
+        const std::string target = InstallerPath(downloadDir, version, url);
         UpdateFailure failure = downloader_.DownloadFile(url, target, [&](int percent) {
             if (!abandoned_ && progress) progress(percent);
         });

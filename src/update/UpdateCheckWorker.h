@@ -44,7 +44,7 @@ public:
     // job runs (or when called from the worker's own thread).
     bool StartCheck(CheckDone done);
 
-    // Starts the download of `url` to InstallerPath(downloadDir, version).
+    // Starts the download of `url` to InstallerPath(downloadDir, version, url).
     // `progress` (may be empty) is called on the worker thread too. False
     // while a job runs.
     bool StartDownload(std::string url, std::string version, std::string downloadDir,

@@ -62,8 +62,8 @@ bool OpenTarget(Transfer& t) {
     // leaves a truncated installer, and an earlier one stays until this
     // download is complete.
     const std::size_t slash = t.target.rfind('/');
-    std::string pattern = t.target.substr(0, slash + 1) + "." + t.target.substr(slash + 1) +
-                          ".part-XXXXXX";
+    std::string pattern =
+        t.target.substr(0, slash + 1) + "." + t.target.substr(slash + 1) + ".part-XXXXXX";
     const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
     if (fd < 0) {
         t.fileProblem = SystemError("cannot create a file beside", t.target);
@@ -147,13 +147,47 @@ UpdateFailure Judge(Transfer& t, CURLcode code, const char* errorBuffer) {
 
 }  // namespace
 
-std::string InstallerPath(const std::string& downloadDir, const std::string& version) {
+std::string InstallerPath(const std::string& downloadDir, const std::string& version,
+                          const std::string& url) {
     // The version comes from the network: a plain version text only, so it
     // can neither leave the folder nor smuggle control characters.
     if (!IsPlainVersion(version)) {
         return std::string();
     }
-    return downloadDir + "Zorvik助手" + version + ".exe";
+    return downloadDir + "Zorvik助手" + version + InstallerExtension(url);
+}
+
+std::string InstallerExtension(const std::string& url) {
+    std::string path = url.substr(0, url.find_first_of("?#"));
+    const std::size_t scheme = path.find("://");
+    if (scheme != std::string::npos) {
+        const std::size_t slash = path.find('/', scheme + 3);
+        path = slash == std::string::npos ? std::string() : path.substr(slash);
+    }
+    const std::string name = path.substr(path.rfind('/') + 1);
+    // The last suffix, and "tar" before it: ".tar.gz" stays one extension.
+    const auto suffixAt = [&name](std::size_t end) -> std::size_t {
+        const std::size_t dot = end == 0 ? std::string::npos : name.rfind('.', end - 1);
+        if (dot == std::string::npos || dot == 0) return std::string::npos;
+        const std::size_t length = end - dot - 1;
+        if (length == 0 || length > 12) return std::string::npos;
+        for (std::size_t i = dot + 1; i < end; ++i) {
+            const char c = name[i];
+            if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'))) {
+                return std::string::npos;
+            }
+        }
+        return dot;
+    };
+    std::size_t start = suffixAt(name.size());
+    if (start == std::string::npos) {
+        return std::string();
+    }
+    const std::size_t tar = suffixAt(start);
+    if (tar != std::string::npos && name.compare(tar, start - tar, ".tar") == 0) {
+        start = tar;
+    }
+    return name.substr(start);
 }
 
 bool IsPlainVersion(const std::string& version) {

@@ -16,9 +16,17 @@ inline constexpr long kDownloadBlock = 10240;
 // The largest installer accepted.
 inline constexpr long long kMaxInstallerBytes = 1LL << 30;
 
-// The installer file for a version: downloadDir + "Zorvik助手" + version +
-// ".exe" (downloadDir ends with "/"). "" unless IsPlainVersion(version).
-std::string InstallerPath(const std::string& downloadDir, const std::string& version);
+// The installer file for a version offered at `url`: downloadDir +
+// "Zorvik助手" + version + InstallerExtension(url) (downloadDir ends with
+// "/"). "" unless IsPlainVersion(version).
+std::string InstallerPath(const std::string& downloadDir, const std::string& version,
+                          const std::string& url);
+
+// The extension of the file `url` names (".deb", ".AppImage", ".tar.gz"),
+// so the desktop opens the installer with the right program; "" when its
+// name has none made of up to 12 letters and digits. Query and fragment do
+// not count.
+std::string InstallerExtension(const std::string& url);
 
 // At most 64 characters of letters, digits, ".", "_" and "-", and not "."
 // or "..": a version text from the network that is safe in a file name and

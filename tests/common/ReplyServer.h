@@ -20,7 +20,8 @@ namespace testutil {
 // the server lives. The server process is ended by its pid on destruction.
 //
 // A request whose path has a segment "hang" is read and never answered; one
-// whose last segment is "truncate" gets 5000 of 20000 announced bytes.
+// whose last segment is "truncate" gets 5000 of 20000 announced bytes, one
+// whose last segment is "nolength" 30000 bytes without a Content-Length.
 class ReplyServer {
 public:
     ReplyServer();

@@ -12,6 +12,7 @@ client's port in ROOT/PATH.peer.
 Special path segments:
   hang      (anywhere in the path) reads the request and never answers
   truncate  (last) promises 20000 bytes, sends 5000 and closes the connection
+  nolength  (last) sends 30000 bytes without a Content-Length, then closes
 """
 import http.server
 import os
@@ -52,6 +53,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_header("Content-Length", "20000")
             self.end_headers()
             self.wfile.write(b"x" * 5000)
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        if last == "nolength":
+            self.send_response(200)
+            self.send_header("Connection", "close")
+            self.end_headers()
+            self.wfile.write(b"y" * 30000)
             self.wfile.flush()
             self.close_connection = True
             return

@@ -25,16 +25,43 @@ std::string Installer(size_t size) {
 }
 
 TEST(InstallerPath, StaysInTheDownloadFolder) {
-    EXPECT_EQ("/d/Zorvik助手1.0.27.exe", update::InstallerPath("/d/", "1.0.27"));
-    EXPECT_EQ("/d/Zorvik助手.exe", update::InstallerPath("/d/", ""));
-    EXPECT_EQ("", update::InstallerPath("/d/", "../../x"));
-    EXPECT_EQ("", update::InstallerPath("/d/", ".."));
+    const std::string url = "https://h/files/setup.exe";
+    EXPECT_EQ("/d/Zorvik助手1.0.27.exe", update::InstallerPath("/d/", "1.0.27", url));
+    EXPECT_EQ("/d/Zorvik助手.exe", update::InstallerPath("/d/", "", url));
+    EXPECT_EQ("", update::InstallerPath("/d/", "../../x", url));
+    EXPECT_EQ("", update::InstallerPath("/d/", "..", url));
     // Control characters, a NUL or spaces from the network never reach a file
     // name or the terminal.
     for (const std::string& bad : {std::string("1\n2"), std::string("1\x1b[2J"),
-                                  std::string("1\0", 2), std::string("1 2"),
-                                  std::string(65, '1')})
-        EXPECT_EQ("", update::InstallerPath("/d/", bad));
+                                   std::string("1\0", 2), std::string("1 2"), std::string(65, '1')})
+        EXPECT_EQ("", update::InstallerPath("/d/", bad, url));
+}
+
+TEST(InstallerPath, KeepsTheExtensionOfTheOfferedFile) {
+    const struct {
+        const char* url;
+        const char* extension;
+    } cases[] = {
+        {"https://h/dl/zorvik_1.0.27_amd64.deb", ".deb"},
+        {"https://h/dl/Zorvik-1.0.27.AppImage?token=a.b#x.y", ".AppImage"},
+        {"https://h/dl/zorvik-1.0.27.tar.gz", ".tar.gz"},
+        {"http://h:8080/setup.exe", ".exe"},
+        // Nothing usable: no name, no suffix, a suffix of other characters,
+        // a dot in the host or the query only, a hidden name.
+        {"https://h.example.com", ""},
+        {"https://h/dl/", ""},
+        {"https://h/dl/installer", ""},
+        {"https://h/dl/setup.e%78e", ""},
+        {"https://h/dl/setup.sh;rm", ""},
+        {"https://h/dl/setup?name=a.deb", ""},
+        {"https://h/dl/.deb", ""},
+        {"https://h/dl/setup.abcdefghijklm", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.extension, update::InstallerExtension(c.url)) << c.url;
+    }
+    EXPECT_EQ("/d/Zorvik助手1.0.27.deb",
+              update::InstallerPath("/d/", "1.0.27", "https://h/dl/zorvik_1.0.27_amd64.deb"));
 }
 
 TEST_F(UpdateDownloaderTest, FetchesTheWholeFileIntoANewFolder) {
