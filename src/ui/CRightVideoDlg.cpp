@@ -18,6 +18,7 @@
 #include "ui/CMenuDlg.h"
 #include "ui/CMsgBoxDlg.h"
 #include "ui/COpenPathButton.h"
+#include "ui/CSetContentDlg.h"
 #include "ui/controls/CKbcButton.h"
 #include "ui/convert/CConvertList.h"
 #include "ui/grid/CVideoWndList.h"
@@ -39,14 +40,6 @@ CKbcButton* MakeButton(QWidget* parent, const QString& picture, const QString& c
     button->SetSize(place.width(), place.height());
     button->SetHandCursor(true);
     return button;
-}
-
-QWidget* MakePage(QWidget* parent, const QString& name) {
-    auto* page = new QWidget(parent);
-    page->setGeometry(kPageArea);
-    page->setAccessibleName(name);
-    page->hide();
-    return page;
 }
 
 }  // namespace
@@ -95,7 +88,9 @@ CRightVideoDlg::CRightVideoDlg(QWidget* parent, app::Program& program)
     conversionList_ = new CConvertList(this, program_.panel().queue());
     conversionList_->setGeometry(kPageArea);
     conversionList_->hide();
-    settingsPage_ = MakePage(this, QStringLiteral("设置"));
+    settingsPage_ = new CSetContentDlg(this);
+    settingsPage_->setGeometry(kPageArea);
+    settingsPage_->hide();
 
     addressList_ = new CMenuDlg(2, this);
     addressList_->SetAnchor(addressBox_);

@@ -13,6 +13,7 @@ class CKbcButton;
 class COpenPathButton;
 class CMenuDlg;
 class CMsgBoxDlg;
+class CSetContentDlg;
 class CVideoWndList;
 class QLabel;
 
@@ -38,6 +39,7 @@ public:
     void ShowToast(int code);
     CMsgBoxDlg& toast() { return *toast_; }
     CVideoWndList& grid() { return *grid_; }
+    CSetContentDlg& settings() { return *settingsPage_; }
     int deviceCount() const { return devices_; }
 
 signals:
@@ -79,7 +81,7 @@ private:
     QLabel* deviceText_;
     CVideoWndList* grid_;
     CConvertList* conversionList_;
-    QWidget* settingsPage_;
+    CSetContentDlg* settingsPage_;
     CMenuDlg* addressList_;  // a popup window of its own, owned by this
     CMsgBoxDlg* toast_;      // a window of its own, owned by this
     // The phones' count is read while the panel is on screen only.

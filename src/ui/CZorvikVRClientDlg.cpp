@@ -13,11 +13,15 @@
 
 #include "app/CloseCommand.h"
 #include "app/PanelButtons.h"
+#include "app/UpdateFlow.h"
 #include "messages/Messages.h"
 #include "support/AppSettings.h"
+#include "ui/CDownLoadDlg.h"
 #include "ui/CLeftMenuDlg.h"
 #include "ui/CNotifyMsgDlg.h"
 #include "ui/CRightVideoDlg.h"
+#include "ui/CSetContentDlg.h"
+#include "ui/CUpdateNoticeDlg.h"
 #include "ui/MainWindowTray.h"
 #include "ui/skin/SkinFolder.h"
 
@@ -49,6 +53,7 @@ CZorvikVRClientDlg::~CZorvikVRClientDlg() {
     // The windows that show the core go before it: then the shutdown
     // sequence (conversions, lists, service, log writer last).
     delete client_;
+    delete updates_;  // joins a download still running; it uses the program
     program_.reset();
 }
 
@@ -84,6 +89,7 @@ void CZorvikVRClientDlg::ConnectCore() {
         if (code == 3) panel_->SetPage(app::kConversionPage);
         if (code == 4) panel_->SetPage(app::kSettingsPage);
     });
+    ConnectUpdates();
     transcode::ConversionQueue& queue = program_->panel().queue();
     connect(&queue, &transcode::ConversionQueue::listChanged, leftMenu_,
             [this, &queue] { leftMenu_->SetConverting(queue.IsConverting()); });
@@ -106,6 +112,25 @@ void CZorvikVRClientDlg::AddFromCommandLine() {
             if (!paths.contains(path)) paths << path;
         }
     if (!paths.isEmpty()) program_->panel().library().OnDropFiles(paths);
+}
+
+// "检测更新": the check and the download run off this thread; the dialogs
+// follow the flow, and a handed-over installer ends the program in order.
+void CZorvikVRClientDlg::ConnectUpdates() {
+    updates_ = new app::UpdateFlow(*program_, &CDownLoadDlg::OpenInstaller, this);
+    connect(&panel_->settings(), &CSetContentDlg::checkUpdateRequested, updates_,
+            &app::UpdateFlow::Start);
+    connect(updates_, &app::UpdateFlow::downloadStarted, this, [this] {
+        auto* dialog = new CDownLoadDlg(this, *updates_);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
+    });
+    connect(updates_, &app::UpdateFlow::message, this, [this](const QString& text) {
+        auto* notice = new CUpdateNoticeDlg(this, text);
+        notice->setAttribute(Qt::WA_DeleteOnClose);
+        notice->open();
+    });
+    connect(updates_, &app::UpdateFlow::quitRequested, this, &CZorvikVRClientDlg::Quit);
 }
 
 void CZorvikVRClientDlg::CloseCommand() {

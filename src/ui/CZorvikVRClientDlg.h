@@ -13,6 +13,9 @@ class CLeftMenuDlg;
 class CNotifyMsgDlg;
 class CRightVideoDlg;
 class MainWindowTray;
+namespace app {
+class UpdateFlow;
+}
 
 // The program's window: 972x630 without a system frame, the skin's shadow
 // around it, the left menu and the main panel inside, the tray icon beside.
@@ -61,6 +64,7 @@ protected:
 private:
     void ConnectCore();
     void AddFromCommandLine();
+    void ConnectUpdates();
     void ReportFirstPaint();
 
     app::CommandLine options_;
@@ -71,6 +75,7 @@ private:
     CLeftMenuDlg* leftMenu_ = nullptr;
     CRightVideoDlg* panel_ = nullptr;
     MainWindowTray* tray_;
+    app::UpdateFlow* updates_ = nullptr;  // child of this
     NameClashAsker clashAsker_;
     CNotifyMsgDlg* exitQuestion_ = nullptr;
     bool exitAllowed_ = false;
