@@ -1,11 +1,9 @@
 #include "ui/CDownLoadDlg.h"
 
 #include <QDesktopServices>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QScreen>
 #include <QUrl>
 
 #include "app/UpdateFlow.h"
@@ -24,16 +22,11 @@ QString DoneText() { return QStringLiteral("升级文件下载完毕"); }
 }  // namespace
 
 CDownLoadDlg::CDownLoadDlg(QWidget* owner, app::UpdateFlow& flow)
-    : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      client_(new QWidget(this)),
-      progress_(new CMyProgressBar(client_)),
-      status_(new QLabel(RunningText(), client_)),
-      frame_(*this, *client_),
-      drag_(*this),
+    // The banner drags the dialog.
+    : CSkinDialog(owner, QSize(kClientWidth, kClientHeight), kBannerHeight),
+      progress_(new CMyProgressBar(client())),
+      status_(new QLabel(RunningText(), client())),
       running_(flow.state() == app::UpdateFlow::State::kDownloading) {
-    client_->resize(kClientWidth, kClientHeight);
-    frame_.Arrange();
-    setModal(true);
     setWindowTitle(QStringLiteral("升级"));
     setAccessibleName(windowTitle());
 
@@ -103,26 +96,7 @@ void CDownLoadDlg::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void CDownLoadDlg::showEvent(QShowEvent* event) {
-    CentreOverOwner();
-    QDialog::showEvent(event);
-}
-
-// Over the owner while it is on screen, else in the middle of the screen.
-void CDownLoadDlg::CentreOverOwner() {
-    QWidget* owner = parentWidget();
-    QRect area;
-    if (owner && owner->isVisible() && !owner->isMinimized())
-        area = owner->frameGeometry();
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid()) move(area.center() - rect().center());
-}
-
-void CDownLoadDlg::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    frame_.Paint(painter);
-    painter.translate(frame_.clientRect().topLeft());
+void CDownLoadDlg::PaintClient(QPainter& painter) {
     painter.fillRect(QRect(0, 0, kClientWidth, kClientHeight), Qt::white);
     const QPixmap banner = ui::SkinPixmap(QStringLiteral("Update\\Update.png"));
     if (!banner.isNull()) {
@@ -130,23 +104,4 @@ void CDownLoadDlg::paintEvent(QPaintEvent*) {
         painter.drawPixmap(QRectF(0, 0, kClientWidth, kBannerHeight), banner,
                            QRectF(0, 0, kClientWidth * ratio, kBannerHeight * ratio));
     }
-}
-
-// The banner drags the dialog (and its shadow with it).
-void CDownLoadDlg::mousePressEvent(QMouseEvent* event) {
-    const QPoint inClient = event->position().toPoint() - frame_.clientRect().topLeft();
-    if (event->button() == Qt::LeftButton && inClient.y() >= 0 && inClient.y() < kBannerHeight) {
-        drag_.Press(*event);
-        return;
-    }
-    QDialog::mousePressEvent(event);
-}
-
-void CDownLoadDlg::mouseMoveEvent(QMouseEvent* event) {
-    if (!drag_.Move(*event)) QDialog::mouseMoveEvent(event);
-}
-
-void CDownLoadDlg::mouseReleaseEvent(QMouseEvent* event) {
-    drag_.Release();
-    QDialog::mouseReleaseEvent(event);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QDialog>
 #include <QString>
 
-#include "ui/frame/ShadowFrame.h"
-#include "ui/frame/WindowDrag.h"
+#include "ui/CSkinDialog.h"
 
 namespace app {
 class UpdateFlow;
@@ -20,7 +18,7 @@ class QLabel;
 //
 // Open it from UpdateFlow::downloadStarted, modally (exec or open); the
 // flow, not the dialog, owns the download's thread.
-class CDownLoadDlg : public QDialog {
+class CDownLoadDlg : public CSkinDialog {
     Q_OBJECT
 public:
     static constexpr int kClientWidth = 460;
@@ -38,7 +36,6 @@ public:
 
     bool running() const { return running_; }
     QString statusText() const;
-    QRect clientRect() const { return frame_.clientRect(); }
     CMyProgressBar& progressBar() { return *progress_; }
 
     // Hands a downloaded installer to the desktop, which opens it with the
@@ -49,21 +46,12 @@ public slots:
     void reject() override;
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void PaintClient(QPainter& painter) override;
     void keyPressEvent(QKeyEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
-    void CentreOverOwner();
-
-    QWidget* client_;  // children of this; the dialog's own 460x310 area
-    CMyProgressBar* progress_;
+    CMyProgressBar* progress_;  // children of the client area
     QLabel* status_;
-    ui::ShadowFrame frame_;
-    ui::WindowDrag drag_;
     bool running_;
     bool done_ = false;  // the progress reached 100
 };

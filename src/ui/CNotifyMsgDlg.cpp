@@ -1,11 +1,8 @@
 #include "ui/CNotifyMsgDlg.h"
 
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScreen>
-#include <QWindow>
 
 #include "ui/controls/CKbcButton.h"
 #include "ui/skin/SkinFont.h"
@@ -19,15 +16,7 @@ constexpr QPoint kLeftSlot(242, 252);
 }  // namespace
 
 CNotifyMsgDlg::CNotifyMsgDlg(QWidget* owner, int kind, const QString& text)
-    : QDialog(owner, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      client_(new QWidget(this)),
-      frame_(*this, *client_),
-      drag_(*this),
-      kind_(kind) {
-    client_->resize(kClientWidth, kClientHeight);
-    frame_.Arrange();
-    setModal(true);
-
+    : CSkinDialog(owner, QSize(kClientWidth, kClientHeight), kTitleBand), kind_(kind) {
     CKbcButton* close =
         MakeButton(QStringLiteral("Msg\\Close.png"), QString(), 0, QPoint(420, 4), 42);
     close->SetSize(24, 24);
@@ -55,7 +44,7 @@ CNotifyMsgDlg::CNotifyMsgDlg(QWidget* owner, int kind, const QString& text)
 
 CKbcButton* CNotifyMsgDlg::MakeButton(const QString& picture, const QString& caption, int kind,
                                       QPoint place, int answer) {
-    auto* button = new CKbcButton(client_);
+    auto* button = new CKbcButton(client());
     button->SetImage(picture, caption);
     button->SetKind(kind);
     button->SetBackgroundStyle(1);
@@ -71,48 +60,14 @@ void CNotifyMsgDlg::Answer(int answer) {
     done(answer);
 }
 
-void CNotifyMsgDlg::showEvent(QShowEvent* event) {
-    CentreOverOwner();
-    QDialog::showEvent(event);
-}
-
-// Over the owner while it is on screen, else in the middle of the screen.
-void CNotifyMsgDlg::CentreOverOwner() {
-    QWidget* owner = parentWidget();
-    QRect area;
-    if (owner && owner->isVisible() && !owner->isMinimized())
-        area = owner->frameGeometry();
-    else if (QScreen* screen = QGuiApplication::primaryScreen())
-        area = screen->availableGeometry();
-    if (area.isValid()) move(area.center() - rect().center());
-}
-
-void CNotifyMsgDlg::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    frame_.Paint(painter);
-    painter.translate(frame_.clientRect().topLeft());
-    painter.fillRect(QRect(0, 0, kClientWidth, kTitleBand), QColor(0x57, 0x56, 0x5B));
-    painter.fillRect(QRect(0, kTitleBand, kClientWidth, kClientHeight - kTitleBand),
-                     QColor(0xF2, 0xF3, 0xF3));
-    painter.setFont(ui::SkinFont(14));
-    painter.setPen(QColor(0xD3, 0xD3, 0xD4));
-    painter.drawText(QRect(5, 10, 100, 30), Qt::AlignLeft | Qt::AlignTop, title_);
+void CNotifyMsgDlg::PaintClient(QPainter& painter) {
+    PaintTitleBand(painter, title_);
     painter.setFont(ui::SkinFont(16));
     painter.setPen(QColor(0x5B, 0x5C, 0x62));
     if (kind_ == kNameClash)
         painter.drawText(QRect(110, 100, 250, 90), Qt::AlignCenter | Qt::TextWordWrap, message_);
     else
         painter.drawText(QRect(160, 140, 300, 40), Qt::AlignLeft | Qt::AlignTop, message_);
-}
-
-// The title band drags the dialog (and its shadow with it).
-void CNotifyMsgDlg::mousePressEvent(QMouseEvent* event) {
-    const QPoint inClient = event->position().toPoint() - frame_.clientRect().topLeft();
-    if (event->button() == Qt::LeftButton && inClient.y() >= 0 && inClient.y() < kTitleBand) {
-        drag_.Press(*event);
-        return;
-    }
-    QDialog::mousePressEvent(event);
 }
 
 void CNotifyMsgDlg::keyPressEvent(QKeyEvent* event) {
@@ -127,13 +82,4 @@ void CNotifyMsgDlg::closeEvent(QCloseEvent* event) {
     if (answer_ == 0) answer_ = 42;
     setResult(answer_);
     QDialog::closeEvent(event);
-}
-
-void CNotifyMsgDlg::mouseMoveEvent(QMouseEvent* event) {
-    if (!drag_.Move(*event)) QDialog::mouseMoveEvent(event);
-}
-
-void CNotifyMsgDlg::mouseReleaseEvent(QMouseEvent* event) {
-    drag_.Release();
-    QDialog::mouseReleaseEvent(event);
 }

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QDialog>
 #include <QString>
 
-#include "ui/frame/ShadowFrame.h"
-#include "ui/frame/WindowDrag.h"
+#include "ui/CSkinDialog.h"
 
 class CKbcButton;
 
@@ -14,7 +12,7 @@ class CKbcButton;
 //   kind 3 "退出提示": "后台运行" 21, "完全退出" 22
 //   kind 4 "重名任务" about `text`: "继续" 30, "跳过" 31
 // The close button, Esc and the window manager's close answer 42.
-class CNotifyMsgDlg : public QDialog {
+class CNotifyMsgDlg : public CSkinDialog {
     Q_OBJECT
 public:
     static constexpr int kExitQuestion = 3;
@@ -27,26 +25,17 @@ public:
     int answer() const { return answer_; }
     QString title() const { return title_; }
     QString message() const { return message_; }
-    QRect clientRect() const { return frame_.clientRect(); }
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void PaintClient(QPainter& painter) override;
     void keyPressEvent(QKeyEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 
 private:
     CKbcButton* MakeButton(const QString& picture, const QString& caption, int kind, QPoint place,
                            int answer);
     void Answer(int answer);
-    void CentreOverOwner();
 
-    QWidget* client_;  // child of this; the dialog's own 460x300 area
-    ui::ShadowFrame frame_;
-    ui::WindowDrag drag_;
     int kind_;
     QString title_;
     QString message_;
