@@ -348,8 +348,11 @@ def pin(desk, app):
     check(True, f"{name}'s 置顶 shows while the mouse is over its row")
     desktop.press(button)
     say(f"pressed {name}'s 置顶")
-    # The mouse leaves the list, so no other row shows its pin.
-    xdotool(desk, "mousemove", 5, 5)
+    # The mouse leaves the list, so no other row shows its pin, for the
+    # window's top edge: with no window manager the keys go where the
+    # pointer is.
+    x, y, w, _ = extents(main_frame(app))
+    xdotool(desk, "mousemove", x + w // 2, y + 4)
 
     def moved():
         now = row_texts(app)
@@ -444,8 +447,14 @@ def settings(desk, app, home, shots):
               f"{caption.strip()} is checked, the other quality not")
 
 
-def stop(app):
-    """SIGTERM while a task converts: status 0 and its transcoder gone."""
+def stop(desk, app):
+    """Back on the conversion page, SIGTERM while a task converts: status 0
+    and its transcoder gone."""
+    press_control(desk, app, "转码", left_menu=True)
+    try:
+        wait_until(lambda: rows(app), 5, "the conversion page's rows again")
+    except Failure as failure:
+        check(False, str(failure))
     converting = [n for n, s in row_texts(app) if percent(s) is not None]
     kids = children_of(current.pid)
     say(f"converting {converting}; the program's children: {kids}")
@@ -496,7 +505,7 @@ def run(desk, args, work, shots):
     clear_finished(desk, app, home)
     say(f"rows: {row_texts(app)}")
     settings(desk, app, home, shots)
-    stop(app)
+    stop(desk, app)
 
 
 def main():
