@@ -4,6 +4,7 @@
 #include <QMovie>
 #include <QPainter>
 
+#include "ui/controls/ButtonAccessible.h"
 #include "ui/skin/SkinFolder.h"
 #include "ui/skin/SkinFont.h"
 
@@ -38,6 +39,7 @@ ConvertListArea::ConvertListArea(QWidget* parent)
     : QAbstractButton(parent),
       rows_(ui::SkinPixmap(QStringLiteral("LeftMenu\\ConvertList.png"))),
       movie_(new QMovie(this)) {
+    ButtonAccessible::Install("ConvertListArea");
     setCheckable(true);
     setText(QStringLiteral("转码"));
     setFocusPolicy(Qt::StrongFocus);

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
+#include "ui/controls/ButtonAccessible.h"
 #include "ui/skin/SkinFolder.h"
 #include "ui/skin/SkinFont.h"
 
@@ -72,6 +73,7 @@ CaptionBox PlaceCaption(int kind, const QString& caption, int row, QSize size) {
 }  // namespace
 
 CKbcButton::CKbcButton(QWidget* parent) : QAbstractButton(parent) {
+    ButtonAccessible::Install("CKbcButton");
     setFocusPolicy(Qt::StrongFocus);
     hoverTimer_.setSingleShot(true);
     hoverTimer_.setInterval(kHoverDelayMs);

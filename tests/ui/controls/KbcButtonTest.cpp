@@ -192,3 +192,42 @@ TEST(KbcButtonCursor, HandFromTheSkinOrTheSystemHand) {
 }
 
 }  // namespace
+
+// A screen reader's toggle or press runs the button's command, as a click
+// does: Qt's own toggle would flip the state without emitting clicked.
+TEST(KbcButtonAccessible, ToggleAndPressActionsClickTheButton) {
+    const struct {
+        bool checkable;
+        bool exclusive;
+        QAccessible::Role role;
+        QString action;
+    } cases[] = {
+        {false, false, QAccessible::Button, QAccessibleActionInterface::pressAction()},
+        {true, false, QAccessible::CheckBox, QAccessibleActionInterface::toggleAction()},
+        {true, true, QAccessible::RadioButton, QAccessibleActionInterface::toggleAction()},
+    };
+    for (const auto& row : cases) {
+        QWidget window;
+        auto* button = new CKbcButton(&window);
+        button->SetImage(QString(), QStringLiteral("全选"));
+        button->setCheckable(row.checkable);
+        button->setAutoExclusive(row.exclusive);
+        window.show();
+        int clicks = 0;
+        QObject::connect(button, &QAbstractButton::clicked, [&clicks] { ++clicks; });
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->role(), row.role);
+        EXPECT_EQ(face->text(QAccessible::Name), QStringLiteral("全选"));
+        QAccessibleActionInterface* actions = face->actionInterface();
+        ASSERT_NE(actions, nullptr);
+        EXPECT_TRUE(actions->actionNames().contains(row.action));
+        actions->doAction(row.action);
+        EXPECT_EQ(clicks, 1);
+        EXPECT_EQ(button->isChecked(), row.checkable);
+        EXPECT_EQ(face->state().checked, row.checkable);
+        button->SetDisabled(true);
+        actions->doAction(row.action);
+        EXPECT_EQ(clicks, 1);  // disabled: nothing
+    }
+}
