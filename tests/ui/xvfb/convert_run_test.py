@@ -178,19 +178,16 @@ def control(app, caption, left_menu=False, shown=True):
 
 
 def activate(desk, node):
-    """Presses a button through its accessible action. A checkable one (the
-    left menu's pages, 全选, the settings' choices) is focused through its
-    accessible action and toggled with the space bar: the program acts on a
-    click, which the bus's Toggle action does not make."""
+    """Presses a button through its accessible action: Press for a push
+    button, Toggle for a checkable one (the left menu's pages, 全选, the
+    settings' choices), which must run its command as a click does."""
     action = node.queryAction()
     names = [action.getName(i) for i in range(action.nActions)]
     if "Toggle" not in names:
         desktop.press(node)
         return
-    if "SetFocus" not in names or not action.doAction(names.index("SetFocus")):
-        raise Failure(f"{node.name!r} cannot take the focus (actions {names})")
-    # The action returns once the program has run it: the focus is there.
-    xdotool(desk, "key", "space")
+    if not action.doAction(names.index("Toggle")):
+        raise Failure(f"{node.name!r}: its Toggle action failed (actions {names})")
 
 
 def press_control(desk, app, caption, left_menu=False):
