@@ -3,9 +3,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QPainter>
-#include <QScrollBar>
-#include <QStyle>
-#include <QWheelEvent>
 
 #include "app/ConvertListGeometry.h"
 #include "transcode/ConversionQueue.h"
@@ -21,17 +18,10 @@ const QColor kBackground(0xF2, 0xF3, 0xF3);
 }  // namespace
 
 CConvertList::CConvertList(QWidget* parent, ConversionQueue& queue)
-    : QWidget(parent), queue_(queue), scrollBar_(new QScrollBar(Qt::Vertical, this)) {
+    : QWidget(parent), queue_(queue), scroll_(*this, [this] { PlaceRows(); }) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setFocusPolicy(Qt::ClickFocus);
     setAccessibleName(QStringLiteral("转码列表"));
-
-    scrollBar_->setSingleStep(VerticalScroll::kLine);
-    scrollBar_->setFocusPolicy(Qt::NoFocus);
-    scrollBar_->hide();
-    scrollBar_->installEventFilter(this);
-    connect(scrollBar_, &QScrollBar::actionTriggered, this, &CConvertList::OnScrollAction);
-    connect(scrollBar_, &QScrollBar::valueChanged, this, &CConvertList::OnScrollValue);
 
     connect(&queue_, &ConversionQueue::listChanged, this, &CConvertList::Relayout);
     connect(&queue_, &ConversionQueue::taskEvent, this, &CConvertList::OnTaskEvent);
@@ -94,8 +84,6 @@ void CConvertList::Relayout() {
     const int page = height();
     scroll_.SetRange(ConvertListGeometry::kScrollMin,
                      ConvertListGeometry::ScrollMax(int(order_.size()), page), page);
-    SyncScrollBar();
-    PlaceRows();
 
     QWidget* previous = nullptr;
     for (int i = 0; i < order_.size(); ++i) {
@@ -113,101 +101,28 @@ void CConvertList::Relayout() {
     update();
 }
 
-int CConvertList::RowWidth() const {
-    return width() - (scrollBar_->isVisibleTo(this) ? scrollBar_->width() : 0);
-}
+int CConvertList::RowWidth() const { return width() - scroll_.BarWidth(); }
 
 void CConvertList::PlaceRows() {
     const int width = RowWidth();
-    const int offset = scroll_.Offset();
+    const int offset = scroll_.scroll().Offset();
     for (int i = 0; i < order_.size(); ++i) {
         rows_.value(order_[i])->setGeometry(
             ConvertListGeometry::RowRect(i, width).translated(0, -offset));
     }
 }
 
-void CConvertList::SyncScrollBar() {
-    syncing_ = true;
-    scrollBar_->setRange(scroll_.min(), scroll_.End());
-    scrollBar_->setPageStep(scroll_.page());
-    scrollBar_->setValue(scroll_.position());
-    syncing_ = false;
-    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollBar_);
-    scrollBar_->setGeometry(width() - extent, 0, extent, height());
-    scrollBar_->setVisible(scroll_.Scrolls());
-    scrollBar_->raise();
-}
-
 void CConvertList::resizeEvent(QResizeEvent*) { Relayout(); }
 
 // --- scrolling -----------------------------------------------------------------
 
-void CConvertList::ShowScrolled() {
-    syncing_ = true;
-    scrollBar_->setValue(scroll_.position());
-    syncing_ = false;
-    PlaceRows();
-}
-
-void CConvertList::OnScrollAction(int action) {
-    using Request = VerticalScroll::Request;
-    Request request;
-    switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd:
-            request = Request::LineDown;
-            break;
-        case QAbstractSlider::SliderSingleStepSub:
-            request = Request::LineUp;
-            break;
-        case QAbstractSlider::SliderPageStepAdd:
-            request = Request::PageDown;
-            break;
-        case QAbstractSlider::SliderPageStepSub:
-            request = Request::PageUp;
-            break;
-        case QAbstractSlider::SliderToMinimum:
-            request = Request::Top;
-            break;
-        case QAbstractSlider::SliderToMaximum:
-            request = Request::Bottom;
-            break;
-        case QAbstractSlider::SliderMove:
-            request = Request::ThumbTrack;
-            break;
-        default:
-            return;
-    }
-    // The bar has moved its thumb its own way; the position is ours.
-    scrollBar_->setSliderPosition(scroll_.Apply(request, scrollBar_->sliderPosition()));
-}
-
-void CConvertList::OnScrollValue(int value) {
-    if (syncing_) return;
-    scroll_.ScrollTo(value);
-    PlaceRows();
-}
-
-void CConvertList::wheelEvent(QWheelEvent* event) {
-    const int before = scroll_.position();
-    if (scroll_.Wheel(event->angleDelta().y()) != before) ShowScrolled();
-    event->accept();
-}
-
-bool CConvertList::eventFilter(QObject* watched, QEvent* event) {
-    // The wheel over the bar scrolls as over the rows: a line per notch.
-    if (watched == scrollBar_ && event->type() == QEvent::Wheel) {
-        wheelEvent(static_cast<QWheelEvent*>(event));
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
+void CConvertList::wheelEvent(QWheelEvent* event) { scroll_.Wheel(event); }
 
 void CConvertList::Reveal(const QString& key) {
     const int index = order_.indexOf(key);
     if (index < 0) return;
     const QRect rect = ConvertListGeometry::RowRect(index, RowWidth());
-    const int before = scroll_.position();
-    if (scroll_.Reveal(rect.top(), rect.bottom() + 1) != before) ShowScrolled();
+    scroll_.Reveal(rect.top(), rect.bottom() + 1);
 }
 
 // --- keys and painting ---------------------------------------------------------
@@ -227,10 +142,6 @@ void CConvertList::MoveFocus(int step) {
 
 void CConvertList::keyPressEvent(QKeyEvent* event) {
     using Request = VerticalScroll::Request;
-    auto scrollBy = [this](Request request) {
-        const int before = scroll_.position();
-        if (scroll_.Apply(request) != before) ShowScrolled();
-    };
     switch (event->key()) {
         case Qt::Key_Up:
             MoveFocus(-1);
@@ -239,16 +150,16 @@ void CConvertList::keyPressEvent(QKeyEvent* event) {
             MoveFocus(1);
             break;
         case Qt::Key_PageUp:
-            scrollBy(Request::PageUp);
+            scroll_.Apply(Request::PageUp);
             break;
         case Qt::Key_PageDown:
-            scrollBy(Request::PageDown);
+            scroll_.Apply(Request::PageDown);
             break;
         case Qt::Key_Home:
-            scrollBy(Request::Top);
+            scroll_.Apply(Request::Top);
             break;
         case Qt::Key_End:
-            scrollBy(Request::Bottom);
+            scroll_.Apply(Request::Bottom);
             break;
         case Qt::Key_Escape:
         case Qt::Key_Return:

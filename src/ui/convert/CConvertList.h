@@ -7,9 +7,9 @@
 
 #include "app/VerticalScroll.h"
 #include "transcode/ConvertEvents.h"
+#include "ui/scroll/ScrollBarDriver.h"
 
 class CConvertListItemDlg;
-class QScrollBar;
 
 namespace transcode {
 class ConversionQueue;
@@ -35,8 +35,8 @@ public:
     void ClearCompleted();
 
     // The scroll bar's position, from 1 at the top.
-    int ScrollPosition() const { return scroll_.position(); }
-    const app::VerticalScroll& scroll() const { return scroll_; }
+    int ScrollPosition() const { return scroll_.scroll().position(); }
+    const app::VerticalScroll& scroll() const { return scroll_.scroll(); }
     // The row of a task, null when it has none; and the rows in list order.
     CConvertListItemDlg* RowOf(const QString& key) const { return rows_.value(key, nullptr); }
     QList<CConvertListItemDlg*> Rows() const;
@@ -48,25 +48,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnTaskEvent(const transcode::TaskEvent& event);
     void OnProgress(const QString& key, int percent);
     void OnRowCommand(const QString& key, transcode::RowCommand command);
-    void OnScrollAction(int action);
-    void OnScrollValue(int value);
-    void ShowScrolled();
     void PlaceRows();
-    void SyncScrollBar();
     void Reveal(const QString& key);
     void MoveFocus(int step);
     CConvertListItemDlg* MakeRow();
 
     transcode::ConversionQueue& queue_;
-    app::VerticalScroll scroll_;
+    ui::ScrollBarDriver scroll_;
     QHash<QString, CConvertListItemDlg*> rows_;  // by task key; children of this
     QList<QString> order_;                       // keys in list order, as last laid out
-    QScrollBar* scrollBar_;                      // child of this
-    bool syncing_ = false;                       // the bar is being set from scroll_
 };

@@ -5,9 +5,6 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QPainter>
-#include <QScrollBar>
-#include <QStyle>
-#include <QWheelEvent>
 
 #include "app/DroppedFiles.h"
 #include "app/VideoGridGeometry.h"
@@ -37,7 +34,7 @@ CVideoWndList::CVideoWndList(QWidget* parent, library::VideoLibrary& library)
       library_(library),
       emptyPicture_(ui::SkinPixmap(QStringLiteral("Comm\\Add.png"))),
       addButton_(new CKbcButton(this)),
-      scrollBar_(new QScrollBar(Qt::Vertical, this)) {
+      scroll_(*this, [this] { PlaceTiles(); }) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(true);
     setFocusPolicy(Qt::ClickFocus);
@@ -48,13 +45,6 @@ CVideoWndList::CVideoWndList(QWidget* parent, library::VideoLibrary& library)
     addButton_->SetHandCursor(true);
     addButton_->hide();
     connect(addButton_, &CKbcButton::clicked, this, &CVideoWndList::addRequested);
-
-    scrollBar_->setSingleStep(VerticalScroll::kLine);
-    scrollBar_->setFocusPolicy(Qt::NoFocus);
-    scrollBar_->hide();
-    scrollBar_->installEventFilter(this);
-    connect(scrollBar_, &QScrollBar::actionTriggered, this, &CVideoWndList::OnScrollAction);
-    connect(scrollBar_, &QScrollBar::valueChanged, this, &CVideoWndList::OnScrollValue);
 
     connect(&library_, &library::VideoLibrary::listChanged, this, &CVideoWndList::Relayout);
     connect(&library_, &library::VideoLibrary::entryChanged, this, &CVideoWndList::OnEntryChanged);
@@ -124,8 +114,6 @@ void CVideoWndList::Relayout() {
     const int page = height();
     scroll_.SetRange(VideoGridGeometry::kScrollMin, VideoGridGeometry::ScrollMax(count, page),
                      page);
-    SyncScrollBar();
-    PlaceTiles();
 
     CVideoWndDlg* previous = nullptr;
     for (quint64 id : std::as_const(order_)) {
@@ -139,21 +127,9 @@ void CVideoWndList::Relayout() {
 }
 
 void CVideoWndList::PlaceTiles() {
-    const QPoint scrolled(0, scroll_.Offset());
+    const QPoint scrolled(0, scroll_.scroll().Offset());
     for (int i = 0; i < order_.size(); ++i)
         tiles_.value(order_[i])->move(VideoGridGeometry::TileRect(i).topLeft() - scrolled);
-}
-
-void CVideoWndList::SyncScrollBar() {
-    syncing_ = true;
-    scrollBar_->setRange(scroll_.min(), scroll_.End());
-    scrollBar_->setPageStep(scroll_.page());
-    scrollBar_->setValue(scroll_.position());
-    syncing_ = false;
-    const int extent = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollBar_);
-    scrollBar_->setGeometry(width() - extent, 0, extent, height());
-    scrollBar_->setVisible(scroll_.Scrolls());
-    scrollBar_->raise();
 }
 
 void CVideoWndList::resizeEvent(QResizeEvent*) { Relayout(); }
@@ -176,73 +152,13 @@ void CVideoWndList::OnTileToggle(quint64 id) {
 
 // --- scrolling -----------------------------------------------------------------
 
-void CVideoWndList::ShowScrolled() {
-    syncing_ = true;
-    scrollBar_->setValue(scroll_.position());
-    syncing_ = false;
-    PlaceTiles();
-}
-
-void CVideoWndList::OnScrollAction(int action) {
-    using Request = VerticalScroll::Request;
-    Request request;
-    switch (action) {
-        case QAbstractSlider::SliderSingleStepAdd:
-            request = Request::LineDown;
-            break;
-        case QAbstractSlider::SliderSingleStepSub:
-            request = Request::LineUp;
-            break;
-        case QAbstractSlider::SliderPageStepAdd:
-            request = Request::PageDown;
-            break;
-        case QAbstractSlider::SliderPageStepSub:
-            request = Request::PageUp;
-            break;
-        case QAbstractSlider::SliderToMinimum:
-            request = Request::Top;
-            break;
-        case QAbstractSlider::SliderToMaximum:
-            request = Request::Bottom;
-            break;
-        case QAbstractSlider::SliderMove:
-            request = Request::ThumbTrack;
-            break;
-        default:
-            return;
-    }
-    // The bar has moved its thumb its own way; the position is ours.
-    scrollBar_->setSliderPosition(scroll_.Apply(request, scrollBar_->sliderPosition()));
-}
-
-void CVideoWndList::OnScrollValue(int value) {
-    if (syncing_) return;
-    scroll_.ScrollTo(value);
-    PlaceTiles();
-}
-
-void CVideoWndList::wheelEvent(QWheelEvent* event) {
-    const int before = scroll_.position();
-    if (scroll_.Wheel(event->angleDelta().y()) != before) ShowScrolled();
-    event->accept();
-}
-
-bool CVideoWndList::eventFilter(QObject* watched, QEvent* event) {
-    // The wheel over the bar scrolls as over the tiles: a line per notch.
-    if (watched == scrollBar_ && event->type() == QEvent::Wheel) {
-        wheelEvent(static_cast<QWheelEvent*>(event));
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
-}
+void CVideoWndList::wheelEvent(QWheelEvent* event) { scroll_.Wheel(event); }
 
 void CVideoWndList::Reveal(quint64 id) {
     const int index = order_.indexOf(id);
     if (index < 0) return;
     const QRect rect = VideoGridGeometry::TileRect(index);
-    const int before = scroll_.position();
-    if (scroll_.Reveal(rect.top(), rect.bottom() + 1, VideoGridGeometry::kTop) != before)
-        ShowScrolled();
+    scroll_.Reveal(rect.top(), rect.bottom() + 1, VideoGridGeometry::kTop);
 }
 
 // --- keys and painting ---------------------------------------------------------
@@ -259,10 +175,6 @@ void CVideoWndList::MoveFocus(int step) {
 
 void CVideoWndList::keyPressEvent(QKeyEvent* event) {
     using Request = VerticalScroll::Request;
-    auto scrollBy = [this](Request request) {
-        const int before = scroll_.position();
-        if (scroll_.Apply(request) != before) ShowScrolled();
-    };
     switch (event->key()) {
         case Qt::Key_Left:
             MoveFocus(-1);
@@ -277,16 +189,16 @@ void CVideoWndList::keyPressEvent(QKeyEvent* event) {
             MoveFocus(VideoGridGeometry::kColumns);
             break;
         case Qt::Key_PageUp:
-            scrollBy(Request::PageUp);
+            scroll_.Apply(Request::PageUp);
             break;
         case Qt::Key_PageDown:
-            scrollBy(Request::PageDown);
+            scroll_.Apply(Request::PageDown);
             break;
         case Qt::Key_Home:
-            scrollBy(Request::Top);
+            scroll_.Apply(Request::Top);
             break;
         case Qt::Key_End:
-            scrollBy(Request::Bottom);
+            scroll_.Apply(Request::Bottom);
             break;
         case Qt::Key_Escape:
         case Qt::Key_Return:

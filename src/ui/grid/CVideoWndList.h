@@ -6,10 +6,10 @@
 #include <QWidget>
 
 #include "app/VerticalScroll.h"
+#include "ui/scroll/ScrollBarDriver.h"
 
 class CKbcButton;
 class CVideoWndDlg;
-class QScrollBar;
 
 namespace library {
 class VideoLibrary;
@@ -43,8 +43,8 @@ public:
     void Relayout();
 
     // The scroll bar's position, from 1 at the top.
-    int ScrollPosition() const { return scroll_.position(); }
-    const app::VerticalScroll& scroll() const { return scroll_; }
+    int ScrollPosition() const { return scroll_.scroll().position(); }
+    const app::VerticalScroll& scroll() const { return scroll_.scroll(); }
     // The tile of an entry, null when it has none; and the tiles in list order.
     CVideoWndDlg* TileOf(quint64 id) const { return tiles_.value(id, nullptr); }
     QList<CVideoWndDlg*> Tiles() const;
@@ -65,26 +65,20 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnEntryChanged(quint64 id);
     void OnTileToggle(quint64 id);
-    void OnScrollAction(int action);
-    void OnScrollValue(int value);
-    void ShowScrolled();
     void PlaceTiles();
-    void SyncScrollBar();
     void Reveal(quint64 id);
     void MoveFocus(int step);
     CVideoWndDlg* MakeTile();
 
     library::VideoLibrary& library_;
-    app::VerticalScroll scroll_;
     QHash<quint64, CVideoWndDlg*> tiles_;  // children of this
     QList<quint64> order_;                 // ids in list order, as last laid out
     QPixmap emptyPicture_;
     CKbcButton* addButton_;  // child of this
-    QScrollBar* scrollBar_;  // child of this
-    bool syncing_ = false;   // the bar is being set from scroll_
+    // After the add button, so the bar is created above it.
+    ui::ScrollBarDriver scroll_;
 };
