@@ -67,7 +67,9 @@ QStringList ButtonAccessible::actionNames() const {
 
 void ButtonAccessible::doAction(const QString& action) {
     if (action == pressAction() || action == toggleAction()) {
-        if (Button()->isEnabled()) Button()->click();
+        // After the call returns, as Qt's own buttons do: a command that
+        // opens a modal dialog must not hold the screen reader's call open.
+        if (Button()->isEnabled()) Button()->animateClick();
         return;
     }
     QAccessibleWidget::doAction(action);

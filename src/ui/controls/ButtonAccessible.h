@@ -7,8 +7,9 @@ class QAbstractButton;
 // What screen readers see of the program's own buttons: a push button, a
 // check box or (auto-exclusive) a radio button, named by its accessible name
 // or caption. Its press and toggle actions click the button as the mouse
-// does, so a check box or page item toggled through a screen reader runs
-// the same command (Qt's own interface only flips the checked state).
+// does (just after the call returns), so a check box or page item toggled
+// through a screen reader runs the same command (Qt's own interface only
+// flips the checked state).
 class ButtonAccessible : public QAccessibleWidget {
 public:
     explicit ButtonAccessible(QAbstractButton* button);

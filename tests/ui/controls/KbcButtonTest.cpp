@@ -223,11 +223,13 @@ TEST(KbcButtonAccessible, ToggleAndPressActionsClickTheButton) {
         ASSERT_NE(actions, nullptr);
         EXPECT_TRUE(actions->actionNames().contains(row.action));
         actions->doAction(row.action);
-        EXPECT_EQ(clicks, 1);
+        EXPECT_EQ(clicks, 0);  // not inside the caller's call
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clicks == 1; }, 2000));
         EXPECT_EQ(button->isChecked(), row.checkable);
         EXPECT_EQ(face->state().checked, row.checkable);
         button->SetDisabled(true);
         actions->doAction(row.action);
+        QTest::qWait(300);
         EXPECT_EQ(clicks, 1);  // disabled: nothing
     }
 }
