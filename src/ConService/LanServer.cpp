@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -54,8 +56,7 @@ bool LanServer::Open(const std::string& address) {
         return false;
     }
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (listener_ < 0 ||
-        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+    if (listener_ < 0 || ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
         ::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
         ::listen(listener_, kListenBacklog) != 0) {
         Trace("tcp listen on %s:%d failed: %s\n", address.c_str(), kTcpPort, std::strerror(errno));
@@ -79,7 +80,13 @@ void LanServer::SendBroadcast() {
 }
 
 void LanServer::Poll() {
-    SendBroadcast();
+    // The announcement goes once a second, however busy the phones keep
+    // this loop: each request would otherwise send one more onto the LAN.
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= nextBroadcast_) {
+        SendBroadcast();
+        nextBroadcast_ = now + kBroadcastInterval;
+    }
 
     // The wake descriptor first, then the listener, then the clients in slot order.
     pollfd fds[kMaxClients + 2];
@@ -98,7 +105,11 @@ void LanServer::Poll() {
         fds[count++] = pollfd{slots_[i].socket, POLLIN, 0};
     }
 
-    const int ready = ::poll(fds, count, 1000);
+    const auto untilBroadcast = std::chrono::duration_cast<std::chrono::milliseconds>(
+        nextBroadcast_ - std::chrono::steady_clock::now());
+    const int timeoutMs =
+        static_cast<int>(std::clamp<std::int64_t>(untilBroadcast.count(), 0, 1000));
+    const int ready = ::poll(fds, count, timeoutMs);
     if (ready < 0 && errno != EINTR) {
         // Out of memory for the wait: rest rather than spin until it passes.
         Trace("poll failed: %s\n", std::strerror(errno));

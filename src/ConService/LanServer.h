@@ -1,11 +1,11 @@
 #pragma once
 
+#include <netinet/in.h>
+
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <string>
-
-#include <netinet/in.h>
 
 #include "ConService/Announcement.h"
 #include "ConService/ClientSlot.h"
@@ -47,6 +47,8 @@ private:
     std::array<ClientSlot, kMaxClients> slots_{};
     int listener_ = -1;
     std::chrono::steady_clock::time_point listenerRestsUntil_{};
+    static constexpr std::chrono::seconds kBroadcastInterval{1};
+    std::chrono::steady_clock::time_point nextBroadcast_{};  // the first pass sends at once
     int broadcast_ = -1;
     sockaddr_in broadcastTo_{};
     unsigned char payload_[128] = {};

@@ -70,6 +70,32 @@ TEST_F(ProtocolTest, AnnouncementReachesPort7171) {
               testutil::Hex(expected));
 }
 
+// A phone that asks again and again does not make the PC announce itself
+// more often: once a second, whatever the traffic.
+TEST_F(ProtocolTest, AnnouncementStaysAtOneASecondUnderRequests) {
+    const int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int on = 1;
+    ::setsockopt(udp, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(7171);
+    ASSERT_EQ(::bind(udp, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    PhoneClient phone = Phone();
+    int requests = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    while (std::chrono::steady_clock::now() < end) {
+        ASSERT_TRUE(phone.Request(1, 0));
+        ++requests;
+    }
+    int announcements = 0;
+    unsigned char buf[256];
+    while (::recv(udp, buf, sizeof buf, 0) > 0) ++announcements;
+    ::close(udp);
+    EXPECT_GT(requests, 20);
+    EXPECT_GE(announcements, 1);
+    EXPECT_LE(announcements, 4) << requests << " requests";
+}
+
 TEST_F(ProtocolTest, StampsSpareRepeatedBodies) {
     std::string digest;
     ASSERT_EQ(service->AddFile(MakeVideo("a.mp4"), 1, &digest), Service::kAdded);
