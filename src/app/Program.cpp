@@ -47,6 +47,11 @@ Program::~Program() {
 
 Program::StartReport Program::Start(const std::string& ip) {
     StartReport report;
+    // Half-written files of a copy that was killed while saving: the files
+    // they were meant to replace are whole, so they go.
+    const std::string home = platform::DataHome();
+    const int stale = platform::RemoveStaleTemporaries(home) +
+                      platform::RemoveStaleTemporaries(home + "/file_root");
     const std::vector<std::string> settingsProblems = support::LoadSettings();
     std::string folderProblem;
     support::ResolveOutputFolders(&folderProblem);
@@ -56,6 +61,9 @@ Program::StartReport Program::Start(const std::string& ip) {
     for (const std::string& problem : settingsProblems) support::LogPost(problem, kTag);
     if (!folderProblem.empty()) support::LogPost(folderProblem, kTag);
     if (!report.folderProblem.empty()) support::LogPost(report.folderProblem, kTag);
+    if (stale > 0)
+        support::LogPost("removed " + std::to_string(stale) + " unfinished temporary file(s)",
+                         kTag);
 
     service_ = std::make_unique<conservice::Service>();
     service_->listener = &fileStatus_;

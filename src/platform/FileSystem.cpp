@@ -1,5 +1,6 @@
 #include "platform/FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -105,6 +106,36 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
         return fail(ErrnoText("cannot write", path, err));
     }
     return true;
+}
+
+namespace {
+
+// ".<name>.tmp<digits>" with a name of at least one character.
+bool IsAtomicWriteTemporary(const std::string& name) {
+    if (name.size() < 7 || name[0] != '.') return false;
+    const std::size_t tmp = name.rfind(".tmp");
+    if (tmp == std::string::npos || tmp < 2 || tmp + 4 == name.size()) return false;
+    for (std::size_t i = tmp + 4; i < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return false;
+    return true;
+}
+
+}  // namespace
+
+int RemoveStaleTemporaries(const std::string& dir) {
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder) return 0;
+    int removed = 0;
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (!IsAtomicWriteTemporary(name)) continue;
+        const std::string path = dir + "/" + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0)
+            ++removed;
+    }
+    ::closedir(folder);
+    return removed;
 }
 
 }  // namespace platform

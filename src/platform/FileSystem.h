@@ -23,4 +23,9 @@ bool WriteAll(int fd, std::string_view bytes);
 bool WriteFileAtomically(const std::string& path, std::string_view bytes,
                          std::string* error = nullptr);
 
+// Removes the temporary files WriteFileAtomically leaves in `dir` when the
+// process is killed while writing (".<name>.tmp<digits>", regular files
+// only). For start-up, before anything writes there. Returns how many went.
+int RemoveStaleTemporaries(const std::string& dir);
+
 }  // namespace platform

@@ -49,7 +49,14 @@ TEST(ProgramTest, ServiceReportsItsSocketsAndSwitchesAddressWithoutBlocking) {
                          [&](const QString& address, bool started) {
                              switched.emplace_back(address.toStdString(), started);
                          });
+        // What a copy killed while saving left behind goes at start.
+        ASSERT_EQ(::mkdir((home / "file_root").c_str(), 0755), 0);
+        testutil::WriteFile(home / ".config.ini.tmp42", "[half");
+        testutil::WriteFile(home / "file_root/.0123456789abcdef0123456789abcdef.tmp7", "half");
         const auto report = program.Start("127.0.0.1");
+        EXPECT_FALSE(testutil::FileExists(home / ".config.ini.tmp42"));
+        EXPECT_FALSE(
+            testutil::FileExists(home / "file_root/.0123456789abcdef0123456789abcdef.tmp7"));
         EXPECT_TRUE(report.started);
         EXPECT_TRUE(report.folderProblem.empty());
         const quint32 both =
