@@ -174,7 +174,6 @@ void CVideoWndList::MoveFocus(int step) {
 }
 
 void CVideoWndList::keyPressEvent(QKeyEvent* event) {
-    using Request = VerticalScroll::Request;
     switch (event->key()) {
         case Qt::Key_Left:
             MoveFocus(-1);
@@ -188,25 +187,16 @@ void CVideoWndList::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Down:
             MoveFocus(VideoGridGeometry::kColumns);
             break;
-        case Qt::Key_PageUp:
-            scroll_.Apply(Request::PageUp);
-            break;
-        case Qt::Key_PageDown:
-            scroll_.Apply(Request::PageDown);
-            break;
-        case Qt::Key_Home:
-            scroll_.Apply(Request::Top);
-            break;
-        case Qt::Key_End:
-            scroll_.Apply(Request::Bottom);
-            break;
         case Qt::Key_Escape:
         case Qt::Key_Return:
         case Qt::Key_Enter:
             break;  // swallowed: they close no window from here
         default:
-            QWidget::keyPressEvent(event);
-            return;
+            if (!scroll_.ApplyKey(event->key())) {
+                QWidget::keyPressEvent(event);
+                return;
+            }
+            break;
     }
     event->accept();
 }

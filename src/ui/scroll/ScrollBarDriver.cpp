@@ -109,4 +109,24 @@ void ScrollBarDriver::OnValue(int value) {
     place_();
 }
 
+bool ScrollBarDriver::ApplyKey(int key) {
+    using Request = app::VerticalScroll::Request;
+    switch (key) {
+        case Qt::Key_PageUp:
+            Apply(Request::PageUp);
+            return true;
+        case Qt::Key_PageDown:
+            Apply(Request::PageDown);
+            return true;
+        case Qt::Key_Home:
+            Apply(Request::Top);
+            return true;
+        case Qt::Key_End:
+            Apply(Request::Bottom);
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace ui

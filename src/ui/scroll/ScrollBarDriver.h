@@ -37,6 +37,8 @@ public:
     void SetRange(int min, int max, int page);
     // A request from the keyboard.
     void Apply(app::VerticalScroll::Request request);
+    // Page Up/Down, Home and End scroll the page; true when `key` was one.
+    bool ApplyKey(int key);
     // Brings the contents' rows [top, bottom) into view (a focused item).
     void Reveal(int top, int bottom, int margin = 0);
     // A wheel event over the owner or the bar: a line per notch.
