@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 namespace platform {
@@ -136,6 +138,27 @@ int RemoveStaleTemporaries(const std::string& dir) {
     }
     ::closedir(folder);
     return removed;
+}
+
+std::string SetAsideDamaged(const std::string& path, std::string* error) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + ".damaged-" + stamp;
+    for (int n = 1; n < 100; ++n) {
+        const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
+        // Never replaces: an earlier damaged copy is as precious as this one.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST) {
+            if (error) *error = ErrnoText("cannot rename", path, errno);
+            return {};
+        }
+    }
+    if (error) *error = "cannot rename " + path + ": too many damaged copies beside it";
+    return {};
 }
 
 }  // namespace platform
