@@ -84,6 +84,20 @@ public:
                 std::string* whyOut = nullptr);
     // Loads file_root/<fileName> into its list; false when it was skipped.
     bool LoadDescriptor(const std::string& fileName);
+    // What a start-up load of file_root found.
+    struct CatalogueLoad {
+        int loaded = 0;
+        int notDescriptors = 0;  // other names, other file types, foreign content
+        int overLimit = 0;       // descriptors past a full list
+        // Descriptor files that broke off (a record cut short): each is set
+        // aside as "<digest>.damaged-<time>", or left as it is when that failed.
+        std::vector<std::string> damaged;
+        std::vector<std::string> damagedKeptAs;  // same order; "" when not moved
+    };
+    // Loads every descriptor of file_root. Records whose video exists come
+    // first, so that junk cannot push them out of a list; the rest follow
+    // while the list has room.
+    CatalogueLoad LoadCatalogue();
     struct FileInfo {
         std::uint8_t fileFlag = 0;
         std::uint8_t thumbFlag = 0;

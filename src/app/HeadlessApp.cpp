@@ -43,9 +43,12 @@ bool HeadlessApp::Start() {
                       ((flags & Service::FLAG_HTTP_RUNNING) ? "up" : "down"));
             });
     const Program::StartReport started = program_->Start(options_.ip);
-    if (!started.folderProblem.empty()) Print(started.folderProblem);
+    for (const std::string& problem : started.settingsProblems) Print(problem);
+    for (const std::string& problem : started.problems) Print(problem);
     if (started.address.empty()) {
         Print("no IPv4 address found; the LAN service is not started");
+    } else if (!started.folderProblem.empty()) {
+        Print("the LAN service is not started: nothing could be published");
     } else {
         Print(std::string(started.started ? "开启服务成功" : "开启服务失败") + " " +
               started.address);

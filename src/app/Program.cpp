@@ -1,7 +1,5 @@
 #include "app/Program.h"
 
-#include <dirent.h>
-
 #include <ctime>
 
 #include "platform/AppFolders.h"
@@ -52,15 +50,19 @@ Program::StartReport Program::Start(const std::string& ip) {
     const std::string home = platform::DataHome();
     const int stale = platform::RemoveStaleTemporaries(home) +
                       platform::RemoveStaleTemporaries(home + "/file_root");
-    const std::vector<std::string> settingsProblems = support::LoadSettings();
-    std::string folderProblem;
-    support::ResolveOutputFolders(&folderProblem);
+    report.settingsProblems = support::LoadSettings();
+    std::string outputProblem;
+    support::ResolveOutputFolders(&outputProblem);
     report.folderProblem = CreateWorkingFolders();
     support::PurgeOldLogs(std::time(nullptr) - support::kLogPurgeAge);
     logWriter_.Start();
-    for (const std::string& problem : settingsProblems) support::LogPost(problem, kTag);
-    if (!folderProblem.empty()) support::LogPost(folderProblem, kTag);
-    if (!report.folderProblem.empty()) support::LogPost(report.folderProblem, kTag);
+    for (const std::string& problem : report.settingsProblems) support::LogPost(problem, kTag);
+    if (!outputProblem.empty()) support::LogPost(outputProblem, kTag);
+    if (!report.folderProblem.empty()) {
+        support::LogPost(report.folderProblem, kTag);
+        report.problems.push_back(report.folderProblem +
+                                  "; the library is not offered to phones until this is mended");
+    }
     if (stale > 0)
         support::LogPost("removed " + std::to_string(stale) + " unfinished temporary file(s)",
                          kTag);
@@ -78,23 +80,27 @@ Program::StartReport Program::Start(const std::string& ip) {
         const auto addresses = support::EnumAdapterAddresses();
         if (!addresses.empty()) report.address = addresses.front();
     }
-    if (report.address.empty()) {
-        // The service exists but waits until an address is picked.
+    if (report.address.empty() || !report.folderProblem.empty()) {
+        // The service exists but waits until an address is picked (or,
+        // for a data home it cannot write, until the next start).
         support::LogPost("开启服务失败", kTag);
     } else {
         report.started = StartService(report.address);
     }
-    report.descriptorsLoaded = LoadCatalogue();
+    report.descriptorsLoaded = LoadCatalogue(&report.problems);
 
     panel_ = std::make_unique<MainPanelModel>(*service_);
-    panel_->Start();
+    for (std::string& problem : panel_->Start()) report.problems.push_back(std::move(problem));
     return report;
 }
 
 std::string Program::CreateWorkingFolders() {
-    const std::string root = platform::DataHome() + "/file_root";
-    for (const std::string& folder : {root, root + "/image"})
-        if (!platform::MakeDirectories(folder)) return "cannot create folder " + folder;
+    const std::string home = platform::DataHome();
+    for (const std::string& folder : {home, home + "/file_root", home + "/file_root/image"}) {
+        std::string error;
+        if (!platform::EnsureWritableFolder(folder, &error))
+            return "the data folder cannot be written: " + error;
+    }
     return {};
 }
 
@@ -120,21 +126,32 @@ void Program::OnThreadSetup(std::uint32_t runningFlag, bool opened, const std::s
     emit serviceReady(QString::fromStdString(address), setupsOpened_);
 }
 
-int Program::LoadCatalogue() {
-    DIR* dir = ::opendir(service_->FileRoot().c_str());
-    if (!dir) {
-        support::LogPost("cannot read " + service_->FileRoot(), kTag);
-        return 0;
+int Program::LoadCatalogue(std::vector<std::string>* problems) {
+    const conservice::Service::CatalogueLoad load = service_->LoadCatalogue();
+    const int skipped = load.notDescriptors + load.overLimit;
+    if (skipped > 0)
+        support::LogPost("catalogue: " + std::to_string(load.loaded) + " loaded, " +
+                             std::to_string(skipped) + " file(s) of file_root skipped (" +
+                             std::to_string(load.notDescriptors) + " not descriptors, " +
+                             std::to_string(load.overLimit) + " past a full list)",
+                         kTag);
+    if (!load.damaged.empty()) {
+        std::string line = std::to_string(load.damaged.size()) + " damaged descriptor file(s) in " +
+                           service_->FileRoot() +
+                           " could not be read; their videos are missing from the library:";
+        constexpr std::size_t kNamed = 5;  // the rest are counted
+        for (std::size_t i = 0; i < load.damaged.size() && i < kNamed; ++i) {
+            const std::string& aside = load.damagedKeptAs[i];
+            line += " " + load.damaged[i] +
+                    (aside.empty() ? std::string(" (left as it is)")
+                                   : " (kept as " + aside.substr(aside.rfind('/') + 1) + ")");
+        }
+        if (load.damaged.size() > kNamed)
+            line += " and " + std::to_string(load.damaged.size() - kNamed) + " more";
+        support::LogPost(line, kTag);
+        problems->push_back(line);
     }
-    int loaded = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_type == DT_DIR) continue;
-        // Names are digests, ASCII in every code page; others are skipped.
-        const auto narrow = platform::NativeToNarrow(entry->d_name);
-        if (narrow && service_->LoadDescriptor(*narrow)) ++loaded;
-    }
-    ::closedir(dir);
-    return loaded;
+    return load.loaded;
 }
 
 bool Program::CheckForUpdate() {

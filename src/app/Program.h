@@ -42,7 +42,15 @@ public:
         std::string address;  // "" when the machine has no IPv4 address
         bool started = false;
         int descriptorsLoaded = 0;
-        std::string folderProblem;  // working folders that could not be made
+        // The data home or one of its folders cannot be written: the
+        // service is then not started, rather than offer phones entries
+        // it cannot serve.
+        std::string folderProblem;
+        // Lines of config.ini that were not taken (also in the log).
+        std::vector<std::string> settingsProblems;
+        // What the user must be told: unreadable files set aside, a data
+        // home that cannot be written (also in the log).
+        std::vector<std::string> problems;
     };
     // The whole start-up sequence. `ip` chooses the service's address; empty
     // means the first adapter address.
@@ -86,7 +94,8 @@ private:
 
     static std::string CreateWorkingFolders();
     bool StartService(const std::string& address);
-    int LoadCatalogue();
+    // Loads file_root into the service; adds the user's lines to `problems`.
+    int LoadCatalogue(std::vector<std::string>* problems);
     void OnThreadSetup(std::uint32_t runningFlag, bool opened, const std::string& address);
     void StartSwitch(const std::string& address);
     void OnSwitched(const std::string& address, bool started);

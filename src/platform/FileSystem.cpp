@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <random>
@@ -138,6 +138,31 @@ int RemoveStaleTemporaries(const std::string& dir) {
     }
     ::closedir(folder);
     return removed;
+}
+
+bool EnsureWritableFolder(const std::string& path, std::string* error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        if (error) *error = path + " is not a folder";
+        return false;
+    }
+    if (!MakeDirectories(path)) {
+        if (error) *error = ErrnoText("cannot create the folder", path, errno);
+        return false;
+    }
+    int fd = ::open(path.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // No nameless files here: a named one, removed at once.
+        std::string name = path + "/.write-test.XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(name.c_str());
+    }
+    if (fd < 0) {
+        if (error) *error = ErrnoText("cannot write in", path, errno);
+        return false;
+    }
+    ::close(fd);
+    return true;
 }
 
 std::string SetAsideDamaged(const std::string& path, std::string* error) {

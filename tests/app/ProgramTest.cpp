@@ -134,4 +134,39 @@ TEST(ProgramTest, ServiceReportsItsSocketsAndSwitchesAddressWithoutBlocking) {
     platform::SetDataHome("");
 }
 
+// Start-up with files the program cannot use: it says so, keeps what the
+// user had, and does not offer phones a library it cannot serve.
+TEST(ProgramTest, StartReportsUnusableFilesAndFoldersInsteadOfPretending) {
+    QCoreApplication application(argc, argv);
+    testutil::TempDir home;
+    platform::SetDataHome(home.path());
+    testutil::WriteFile(home / "ConvertList.xml", "<ConvertList><Item0 VideoName=");
+    testutil::WriteFile(home / "VideoRelation.xml", "\x01\x02 not xml");
+    testutil::WriteFile(home / "config.ini", "[Setting]\nVideoConvertRatio=banana\n");
+    testutil::WriteFile(home / "file_root", "a plain file where the folder belongs");
+    {
+        QObject window;
+        app::Program program(&window);
+        const auto report = program.Start("127.0.0.1");
+        EXPECT_FALSE(report.started);
+        EXPECT_NE(report.folderProblem.find("file_root is not a folder"), std::string::npos)
+            << report.folderProblem;
+        EXPECT_EQ(program.service().Flags(), 0u);  // nothing listens
+        std::string all;
+        for (const std::string& problem : report.problems) all += problem + "\n";
+        for (const char* expected : {"file_root is not a folder", "ConvertList.xml.damaged-",
+                                     "VideoRelation.xml.damaged-"})
+            EXPECT_NE(all.find(expected), std::string::npos) << expected << "\n" << all;
+        EXPECT_FALSE(report.settingsProblems.empty());
+    }
+    // The damaged files were kept, and nothing was written in their place
+    // that would hide them.
+    int aside = 0;
+    for (const std::string& name : testutil::ListDir(home.path()))
+        if (name.find(".damaged-") != std::string::npos) ++aside;
+    EXPECT_EQ(aside, 2);
+    EXPECT_EQ(testutil::ReadFile(home / "file_root"), "a plain file where the folder belongs");
+    platform::SetDataHome("");
+}
+
 }  // namespace
