@@ -35,13 +35,13 @@ std::string VrLayout::Describe() const {
             text = "flat";
             break;
         case VrProjection::Half:
-            text = "180°";
+            text = "180";
             break;
         case VrProjection::Full:
-            text = "360°";
+            text = "360";
             break;
         case VrProjection::Fisheye:
-            text = "fisheye " + std::to_string(fieldOfView) + "°";
+            text = "fisheye " + std::to_string(fieldOfView);
             break;
     }
     text += std::string(" ") + (stereo == VrStereo::Mono ? "mono" : stereoMode());

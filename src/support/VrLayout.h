@@ -43,7 +43,8 @@ struct VrLayout {
     const char* stereoMode() const;
     bool is3d() const { return stereo != VrStereo::Mono; }
 
-    // "180° sbs (name)", for logs and test messages.
+    // "180 sbs (name)", "fisheye 190 tb right eye first (aspect)": for logs
+    // and test messages, in ASCII.
     std::string Describe() const;
 
     bool operator==(const VrLayout& other) const;

@@ -33,20 +33,20 @@ const std::vector<Sample>& Samples() {
         // fisheye lenses: a mono flat file says only that it is mono.
         {"a.mp4", 256, 144, {0, Sphere::None}, "", "", "flat mono (aspect)"},
         {"b.mkv", 256, 144, {}, "mono", "", "flat mono (aspect)"},
-        {"c.mp4", 256, 144, {2, Sphere::Half}, "", "", "180° sbs (metadata)"},
-        {"d.mkv", 0, 0, {}, "", "c.mp4", "180° sbs (metadata)"},
-        {"e.mp4", 256, 144, {1, Sphere::Full}, "", "", "360° tb (metadata)"},
-        {"f.mkv", 0, 0, {}, "", "e.mp4", "360° tb (metadata)"},
-        {"g.mkv", 256, 128, {}, "right_left", "", "180° sbs right eye first (aspect)"},
-        {"h.mkv", 128, 128, {}, "bottom_top", "", "360° tb right eye first (aspect)"},
+        {"c.mp4", 256, 144, {2, Sphere::Half}, "", "", "180 sbs (metadata)"},
+        {"d.mkv", 0, 0, {}, "", "c.mp4", "180 sbs (metadata)"},
+        {"e.mp4", 256, 144, {1, Sphere::Full}, "", "", "360 tb (metadata)"},
+        {"f.mkv", 0, 0, {}, "", "e.mp4", "360 tb (metadata)"},
+        {"g.mkv", 256, 128, {}, "right_left", "", "180 sbs right eye first (aspect)"},
+        {"h.mkv", 128, 128, {}, "bottom_top", "", "360 tb right eye first (aspect)"},
         // The container outranks the name.
-        {"movie_360_TB.mp4", 256, 144, {2, Sphere::Half}, "", "", "180° sbs (metadata)"},
+        {"movie_360_TB.mp4", 256, 144, {2, Sphere::Half}, "", "", "180 sbs (metadata)"},
         // By name, without metadata.
         {"clip_MONO.mp4", 256, 144, {}, "", "", "flat mono (aspect)"},
-        {"trip_180_LR.mp4", 256, 144, {}, "", "", "180° sbs (name)"},
-        {"dive 360 TB.mkv", 256, 144, {}, "", "", "360° tb (name)"},
-        {"lens-FISHEYE190-SBS.mp4", 256, 144, {}, "", "", "fisheye 190° sbs (name)"},
-        {"Lrcat.mp4", 256, 128, {}, "", "", "360° mono (aspect)"},
+        {"trip_180_LR.mp4", 256, 144, {}, "", "", "180 sbs (name)"},
+        {"dive 360 TB.mkv", 256, 144, {}, "", "", "360 tb (name)"},
+        {"lens-FISHEYE190-SBS.mp4", 256, 144, {}, "", "", "fisheye 190 sbs (name)"},
+        {"Lrcat.mp4", 256, 128, {}, "", "", "360 mono (aspect)"},
         // Neither: the presets' reading of the shape.
         {"plain.mp4", 256, 144, {}, "", "", "flat sbs (aspect)"},
     };

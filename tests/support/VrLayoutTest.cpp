@@ -29,41 +29,41 @@ struct NameCase {
 // read from the shape; a tag must be a whole word.
 TEST(VrLayoutTest, FileNameTagsThenPictureShape) {
     const std::vector<NameCase> cases = {
-        {"Trip_180_LR.mp4", 3840, 1920, "180° sbs (name)"},
-        {"trip-180-rl.mp4", 3840, 1920, "180° sbs right eye first (name)"},
-        {"Concert 360 TB.mkv", 2048, 2048, "360° tb (name)"},
-        {"Concert.360.BT.mkv", 2048, 2048, "360° tb right eye first (name)"},
-        {"dive_360_MONO.mp4", 4096, 2048, "360° mono (name)"},
-        {"lens_FISHEYE_SBS.mp4", 2880, 1440, "fisheye 180° sbs (name)"},
-        {"lens-FishEye190-LR.mp4", 2880, 1440, "fisheye 190° sbs (name)"},
-        {"lens_mkx200_3dh.mp4", 2880, 1440, "fisheye 200° sbs (name)"},
-        {"lens VRCA220 OU.mp4", 1440, 2880, "fisheye 220° tb (name)"},
+        {"Trip_180_LR.mp4", 3840, 1920, "180 sbs (name)"},
+        {"trip-180-rl.mp4", 3840, 1920, "180 sbs right eye first (name)"},
+        {"Concert 360 TB.mkv", 2048, 2048, "360 tb (name)"},
+        {"Concert.360.BT.mkv", 2048, 2048, "360 tb right eye first (name)"},
+        {"dive_360_MONO.mp4", 4096, 2048, "360 mono (name)"},
+        {"lens_FISHEYE_SBS.mp4", 2880, 1440, "fisheye 180 sbs (name)"},
+        {"lens-FishEye190-LR.mp4", 2880, 1440, "fisheye 190 sbs (name)"},
+        {"lens_mkx200_3dh.mp4", 2880, 1440, "fisheye 200 sbs (name)"},
+        {"lens VRCA220 OU.mp4", 1440, 2880, "fisheye 220 tb (name)"},
         // A later tag of the same kind wins: titles come first.
-        {"Top 360 moments_180_LR.mp4", 3840, 1920, "180° sbs (name)"},
+        {"Top 360 moments_180_LR.mp4", 3840, 1920, "180 sbs (name)"},
         // Tags inside words are no tags.
-        {"Lrcat.mp4", 3840, 1920, "360° mono (aspect)"},
-        {"TBone_180.mp4", 1920, 1920, "180° mono (aspect)"},
+        {"Lrcat.mp4", 3840, 1920, "360 mono (aspect)"},
+        {"TBone_180.mp4", 1920, 1920, "180 mono (aspect)"},
         {"sbsx_3dhd_x360.mp4", 1920, 1080, "flat sbs (aspect)"},
         // Packing only: the eye picture's shape picks the projection.
-        {"x_LR.mp4", 3840, 1920, "180° sbs (aspect)"},
+        {"x_LR.mp4", 3840, 1920, "180 sbs (aspect)"},
         {"x_SBS.mp4", 1920, 1080, "flat sbs (aspect)"},  // half-width 3D movie
         {"x_SBS.mp4", 3840, 1080, "flat sbs (aspect)"},  // full-width 3D movie
-        {"x_TB.mp4", 4096, 4096, "360° tb (aspect)"},
+        {"x_TB.mp4", 4096, 4096, "360 tb (aspect)"},
         {"x_3DV.mp4", 1920, 2160, "flat tb (aspect)"},
         {"x_MONO.mp4", 1920, 1080, "flat mono (aspect)"},
         // Projection only: the packing whose eye picture fits it.
-        {"x_180.mp4", 3840, 1920, "180° sbs (aspect)"},
-        {"x_180.mp4", 1920, 1920, "180° mono (aspect)"},
-        {"x_180.mp4", 1920, 3840, "180° tb (aspect)"},
-        {"x_360.mp4", 4096, 2048, "360° mono (aspect)"},
-        {"x_360.mp4", 4096, 4096, "360° tb (aspect)"},
-        {"x_FISHEYE190.mp4", 2880, 1440, "fisheye 190° sbs (aspect)"},
+        {"x_180.mp4", 3840, 1920, "180 sbs (aspect)"},
+        {"x_180.mp4", 1920, 1920, "180 mono (aspect)"},
+        {"x_180.mp4", 1920, 3840, "180 tb (aspect)"},
+        {"x_360.mp4", 4096, 2048, "360 mono (aspect)"},
+        {"x_360.mp4", 4096, 4096, "360 tb (aspect)"},
+        {"x_FISHEYE190.mp4", 2880, 1440, "fisheye 190 sbs (aspect)"},
         // Nothing in the name: the conversion presets' reading of the frame.
         {"holiday.mp4", 1920, 1080, "flat sbs (aspect)"},
         {"holiday.mp4", 1024, 768, "flat sbs (aspect)"},
-        {"holiday.mp4", 720, 576, "360° mono (aspect)"},
-        {"holiday.mp4", 3840, 1920, "360° mono (aspect)"},
-        {"holiday.mp4", 0, 0, "360° mono (aspect)"},
+        {"holiday.mp4", 720, 576, "360 mono (aspect)"},
+        {"holiday.mp4", 3840, 1920, "360 mono (aspect)"},
+        {"holiday.mp4", 0, 0, "360 mono (aspect)"},
     };
     for (const NameCase& c : cases) {
         const VrLayout layout = DecideVrLayout({}, VrHintsFromName(c.name), c.width, c.height);
@@ -86,16 +86,16 @@ TEST(VrLayoutTest, MetadataBeforeNameFieldByField) {
     metadata.fieldOfView = 180;
     metadata.stereo = VrStereo::SideBySide;
     const VrHints name = VrHintsFromName("movie_360_TB.mp4");
-    EXPECT_EQ(DecideVrLayout(metadata, name, 1920, 1080).Describe(), "180° sbs (metadata)");
+    EXPECT_EQ(DecideVrLayout(metadata, name, 1920, 1080).Describe(), "180 sbs (metadata)");
 
     // A container that tells the packing only: the name gives the projection.
     VrHints stereoOnly;
     stereoOnly.stereo = VrStereo::TopBottom;
     stereoOnly.rightEyeFirst = true;
     EXPECT_EQ(DecideVrLayout(stereoOnly, name, 1920, 1080).Describe(),
-              "360° tb right eye first (name)");
+              "360 tb right eye first (name)");
     EXPECT_EQ(DecideVrLayout(stereoOnly, {}, 4096, 4096).Describe(),
-              "360° tb right eye first (aspect)");
+              "360 tb right eye first (aspect)");
 }
 
 TEST(VrLayoutTest, FeedWords) {
