@@ -123,7 +123,9 @@ TEST_F(ConvertListFileTest, MissingFileGivesAnEmptyListAndADamagedOneIsKeptAside
         // The first save writes an empty root; the damaged copy stays.
         ASSERT_TRUE(queue.SaveList());
         EXPECT_EQ(testutil::ReadFile(file), "<ConvertList/>");
-        if (c.damaged) EXPECT_EQ(testutil::ReadFile(aside), c.content);
+        if (c.damaged) {
+            EXPECT_EQ(testutil::ReadFile(aside), c.content);
+        }
     }
 }
 
