@@ -155,7 +155,8 @@ void Service::SocketThreadMain(std::string address) {
 
 void Service::HttpThreadMain(std::string address) {
     httpserver::HttpServer http;
-    if (!http.Start(address, kHttpPort, fileRoot_)) {
+    if (!http.Start(address, kHttpPort, fileRoot_,
+                    [this](const std::string& digest) { return PublishedPath(digest); })) {
         ReportSetup(FLAG_HTTP_RUNNING, false, address);
         return;
     }
