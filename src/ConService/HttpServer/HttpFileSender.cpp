@@ -54,7 +54,8 @@ Reply FileReply(const Request& request, Target target) {
     }
 
     RangeDecision decision;
-    if (request.range && RangeAllowed(pre, validators)) decision = DecideRange(*request.range, size);
+    if (request.range && RangeAllowed(pre, validators))
+        decision = DecideRange(*request.range, size);
 
     if (decision.kind == RangeKind::kUnsatisfiable) {
         headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));

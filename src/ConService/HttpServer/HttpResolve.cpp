@@ -39,8 +39,8 @@ bool IsPublishedThumbnail(const RequestPath& path, const PublishedLookup& publis
     if (path.segments.size() != 2 || path.segments[0] != kThumbnailFolder) return false;
     const std::string& name = path.segments[1];
     if (name.size() <= kThumbnailSuffix.size() ||
-        name.compare(name.size() - kThumbnailSuffix.size(), std::string::npos,
-                     kThumbnailSuffix) != 0) {
+        name.compare(name.size() - kThumbnailSuffix.size(), std::string::npos, kThumbnailSuffix) !=
+            0) {
         return false;
     }
     return published(name.substr(0, name.size() - kThumbnailSuffix.size())).has_value();

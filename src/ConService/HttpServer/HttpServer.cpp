@@ -80,8 +80,8 @@ MHD_Result Send(MHD_Connection* conn, Reply reply, bool close) {
         // neither, and the connection closes after it.
         response = MHD_create_response_from_callback(MHD_SIZE_UNKNOWN, 1, NoBody, nullptr, nullptr);
     } else if (reply.file && reply.length > 0) {
-        response = MHD_create_response_from_fd_at_offset64(reply.length, reply.file.get(),
-                                                           reply.offset);
+        response =
+            MHD_create_response_from_fd_at_offset64(reply.length, reply.file.get(), reply.offset);
         if (response) reply.file.Release();  // the response closes it
         MHD_set_connection_option(conn, MHD_CONNECTION_OPTION_TIMEOUT, kStreamTimeoutSeconds);
     } else {
@@ -96,21 +96,34 @@ MHD_Result Send(MHD_Connection* conn, Reply reply, bool close) {
         MHD_add_response_header(response, name, value.c_str());
     }
     if (close) MHD_add_response_header(response, "Connection", "close");
-    const MHD_Result queued = MHD_queue_response(conn, static_cast<unsigned>(reply.status), response);
+    const MHD_Result queued =
+        MHD_queue_response(conn, static_cast<unsigned>(reply.status), response);
     MHD_destroy_response(response);
     return queued;
 }
+
+// RFC 9112 lets a server take a bare CR or other control bytes in the
+// request line for a space; refusing them is the safer of its two choices.
+bool HasControlBytes(std::string_view text) {
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x21 || byte == 0x7F) return true;
+    }
+    return false;
+}
+
+Reply BadRequest() { return SmallReply(400, "400 Bad Request\n"); }
 
 Reply Answer(const Context& context, MHD_Connection* conn, std::string_view method,
              std::string_view url) {
     const bool head = method == "HEAD";
     if (method == "OPTIONS" && url == "*") return SmallReply(200, "", {{"Allow", "GET, HEAD"}});
-    if (url == "*") return SmallReply(400, "400 Bad Request\n");
+    if (url == "*" || HasControlBytes(url)) return BadRequest();
     if (!head && method != "GET") {
         return SmallReply(405, "405 Method Not Allowed\n", {{"Allow", "GET, HEAD"}});
     }
     const auto origin = OriginPath(url);
-    if (!origin) return SmallReply(400, "400 Bad Request\n");
+    if (!origin) return BadRequest();
     const auto path = ParseRequestPath(*origin);
     if (!path) return NotFoundReply();
 
@@ -145,9 +158,9 @@ MHD_Result OnRequest(void* cls, MHD_Connection* conn, const char* url, const cha
         FieldList fields;
         MHD_get_connection_values_n(conn, MHD_HEADER_KIND, CollectField, &fields);
         if (const auto refusal = CheckRequestFields(version, fields)) {
-            return Send(conn, SmallReply(*refusal, *refusal == 431
-                                                       ? "431 Request Header Fields Too Large\n"
-                                                       : "400 Bad Request\n"),
+            return Send(conn,
+                        *refusal == 431 ? SmallReply(431, "431 Request Header Fields Too Large\n")
+                                        : BadRequest(),
                         true);
         }
         *requestState = &gHeadChecked;
@@ -158,7 +171,10 @@ MHD_Result OnRequest(void* cls, MHD_Connection* conn, const char* url, const cha
         return MHD_YES;
     }
     const auto& context = *static_cast<const Context*>(cls);
-    return Send(conn, Answer(context, conn, method, url), false);
+    Reply reply = Answer(context, conn, method, url);
+    // After a malformed request the connection is not trusted with another.
+    const bool close = reply.status == 400;
+    return Send(conn, std::move(reply), close);
 }
 
 }  // namespace
@@ -188,6 +204,7 @@ bool HttpServer::Start(const std::string& ip, int port, const std::string& fileR
 
     // MHD_USE_ITC wakes the loops at once on Stop.
     const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC;
+    // clang-format off
     daemon_ = MHD_start_daemon(
         flags, static_cast<std::uint16_t>(port), nullptr, nullptr, OnRequest, &state_->context,
         MHD_OPTION_SOCK_ADDR, reinterpret_cast<const sockaddr*>(&address),
@@ -198,6 +215,7 @@ bool HttpServer::Start(const std::string& ip, int port, const std::string& fileR
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
         MHD_OPTION_UNESCAPE_CALLBACK, KeepEscapes, nullptr,
         MHD_OPTION_END);
+    // clang-format on
     if (!daemon_) {
         state_.reset();
         return false;
