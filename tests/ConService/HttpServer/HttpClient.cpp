@@ -78,6 +78,10 @@ bool Connection::PeerClosed() {
     }
 }
 
+void Connection::SetReceiveBuffer(int bytes) {
+    if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
 bool Connection::ReadToClose(std::string* rest) {
     while (Fill()) {
     }
@@ -92,7 +96,9 @@ bool Connection::ClosedByPeerWithin(std::chrono::milliseconds wait) {
     pollfd p{fd_, POLLIN, 0};
     if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
     char c;
-    return ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+    const ssize_t n = ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    // A reset counts as closed too.
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
 }
 
 std::optional<Response> Connection::Read(bool head) {

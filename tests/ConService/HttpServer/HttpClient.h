@@ -34,6 +34,8 @@ public:
     Connection& operator=(const Connection&) = delete;
 
     bool connected() const { return fd_ >= 0; }
+    // Sets SO_RCVBUF on the open connection: a stalled reader that resumes.
+    void SetReceiveBuffer(int bytes);
     bool Send(std::string_view bytes);
     // One response; `head` for a HEAD request (no body follows). nullopt when
     // the connection closed or timed out first.
@@ -43,7 +45,8 @@ public:
     // Reads on until the server closes the connection; false when it is
     // still open after the read timeout. What came is left in `rest`.
     bool ReadToClose(std::string* rest);
-    // True when the server has closed the connection, waiting at most `wait`.
+    // True when the server has closed or reset the connection, waiting at
+    // most `wait`.
     bool ClosedByPeerWithin(std::chrono::milliseconds wait);
 
 private:

@@ -522,16 +522,14 @@ TEST_F(HttpServerTest, IdleConnectionsOfOnePeerDoNotDelayAnother) {
     EXPECT_LT(elapsed, std::chrono::seconds(1));
 
     // The connections past the peer's share are closed as soon as they are
-    // taken from the queue.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    // taken from the queue, which a sanitised build does slowly.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     int closed = 0;
-    for (auto& c : idle) {
-        const auto left = std::max(deadline - std::chrono::steady_clock::now(),
-                                   std::chrono::steady_clock::duration::zero());
-        if (c->ClosedByPeerWithin(std::chrono::duration_cast<std::chrono::milliseconds>(left))) {
-            ++closed;
-        }
-    }
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        closed = 0;
+        for (auto& c : idle) closed += c->ClosedByPeerWithin(std::chrono::milliseconds(0)) ? 1 : 0;
+    } while (closed < 200 && std::chrono::steady_clock::now() < deadline);
     EXPECT_GE(closed, 200);
     EXPECT_LT(closed, 400);
 }
@@ -612,6 +610,10 @@ TEST_F(HttpServerTest, ManyStalledStreamsDoNotBlockThumbnails) {
     EXPECT_EQ(thumb->status, 200);
     EXPECT_LT(elapsed, std::chrono::seconds(1));
 
+    // The players resume. A window of a few KiB would make reading 512 MiB
+    // one stream after the other outlast the stall timeout of the last ones
+    // on a slow (sanitised, loaded) machine.
+    for (auto& c : streams) c->SetReceiveBuffer(1 << 20);
     int complete = 0;
     for (auto& c : streams) {
         const auto r = c->Read();
