@@ -9,7 +9,8 @@ connections that send one byte of an endless request head every 2-5 s; a
 connection the server closes is opened again. From 127.0.0.1, once the attack
 is in place: REQUESTS thumbnail requests, then REQUESTS random 1 MiB ranges of
 the video, one at a time, each on a fresh connection. Prints one line per kind:
-"KIND p50_ms p99_ms failed held" (held: attack connections open at the end).
+"KIND p50_ms p99_ms failed dropped" (dropped: attack connections the server
+closed or reset so far, each opened again at once).
 A request that takes longer than TIMEOUT s counts as failed; after 3 failures
 the kind stops, so a choked server cannot make the run last long.
 """
@@ -43,6 +44,7 @@ class Attack:
         self.sel = selectors.DefaultSelector()
         self.stop = threading.Event()
         self.conns = {}  # socket -> [kind, next drip time, bytes sent]
+        self.dropped = 0
         self.thread = threading.Thread(target=self.run, daemon=True)
 
     def open(self, kind):
@@ -63,8 +65,6 @@ class Attack:
         s.close()
         return kind
 
-    def held(self):
-        return len(self.conns)
 
     def run(self):
         for i in range(SILENT + DRIP):
@@ -79,6 +79,7 @@ class Attack:
                 except OSError:
                     data = b""
                 if not data:  # closed by the server: come back
+                    self.dropped += 1
                     self.open(self.drop(s))
             now = time.monotonic()
             for s, state in list(self.conns.items()):
@@ -91,6 +92,7 @@ class Attack:
                 except (BlockingIOError, InterruptedError):
                     pass
                 except OSError:
+                    self.dropped += 1
                     self.open(self.drop(s))
         for s in list(self.conns):
             self.drop(s)
@@ -142,7 +144,7 @@ def measure(kind, port, requests, make_request, attack):
             if failed >= 3:
                 break
     print(f"{kind} {percentile(times, 50) * 1000:.0f} {percentile(times, 99) * 1000:.0f} "
-          f"{failed} {attack.held()}", flush=True)
+          f"{failed} {attack.dropped}", flush=True)
 
 
 def main():
