@@ -13,9 +13,9 @@ namespace conservice::httpserver {
 
 using HeaderList = std::vector<std::pair<const char*, std::string>>;
 
-// The request fields the answers depend on; absent headers are nullopt.
+// The request fields a file's answer depends on; absent headers are nullopt.
+// HEAD gets the same answer as GET; the library leaves the body out.
 struct Request {
-    bool head = false;
     std::optional<std::string> range;
     std::optional<std::string> ifNoneMatch;
     std::optional<std::string> ifModifiedSince;

@@ -116,10 +116,9 @@ Reply BadRequest() { return SmallReply(400, "400 Bad Request\n"); }
 
 Reply Answer(const Context& context, MHD_Connection* conn, std::string_view method,
              std::string_view url) {
-    const bool head = method == "HEAD";
     if (method == "OPTIONS" && url == "*") return SmallReply(200, "", {{"Allow", "GET, HEAD"}});
     if (url == "*" || HasControlBytes(url)) return BadRequest();
-    if (!head && method != "GET") {
+    if (method != "GET" && method != "HEAD") {
         return SmallReply(405, "405 Method Not Allowed\n", {{"Allow", "GET, HEAD"}});
     }
     const auto origin = OriginPath(url);
@@ -139,7 +138,6 @@ Reply Answer(const Context& context, MHD_Connection* conn, std::string_view meth
         case TargetKind::kFile: {
             if (path->trailingSlash) return NotFoundReply();
             Request request;
-            request.head = head;
             request.range = Field(conn, "Range");
             request.ifNoneMatch = Field(conn, "If-None-Match");
             request.ifModifiedSince = Field(conn, "If-Modified-Since");
