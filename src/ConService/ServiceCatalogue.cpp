@@ -1,8 +1,10 @@
 // The catalogue operations of Service: publishing, loading, walking and
 // removing records, and keeping their descriptor files. The catalogue lock
 // is held for the lists only; every file operation runs outside it.
+#include <dirent.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -74,9 +76,8 @@ bool Service::SaveRecord(PublishedFile& record, std::string* why) const {
     TestFiles(check);
     record.fileFlag = check.fileFlag;
     record.thumbFlag = check.thumbFlag;
-    const std::string bytes =
-        EncodeDescriptor({record.type, record.fileFlag, record.thumbFlag, record.name,
-                          record.digest, record.path});
+    const std::string bytes = EncodeDescriptor(
+        {record.type, record.fileFlag, record.thumbFlag, record.name, record.digest, record.path});
     const std::string target = fileRoot_ + "/" + record.digest;
     std::string error;
     if (platform::WriteFileAtomically(target, bytes, &error)) return true;
@@ -159,6 +160,78 @@ bool Service::LoadDescriptor(const std::string& fileName) {
     }
     list->Append(std::move(record));
     return true;
+}
+
+Service::CatalogueLoad Service::LoadCatalogue() {
+    CatalogueLoad report;
+    struct Candidate {
+        PublishedFile record;
+        bool resolves = false;
+    };
+    std::vector<Candidate> candidates;
+    DIR* dir = ::opendir(fileRoot_.c_str());
+    if (!dir) {
+        LogProblem("cannot read " + fileRoot_ + ": " + std::strerror(errno));
+        return report;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == ".." || name == "image") continue;
+        // Descriptors are named by their digest; nothing else is looked at.
+        const bool digestName =
+            name.size() == kDigestLength && std::all_of(name.begin(), name.end(), [](char c) {
+                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+            });
+        const auto bytes = digestName ? ReadDescriptorBytes(fileRoot_ + "/" + name) : std::nullopt;
+        if (!bytes) {
+            ++report.notDescriptors;
+            continue;
+        }
+        const auto* raw = reinterpret_cast<const unsigned char*>(bytes->data());
+        const auto descriptor = ParseDescriptor(*bytes);
+        if (!descriptor && HasMagic(raw, bytes->size())) {
+            // Ours, but cut short: the user is told, and the file is kept.
+            report.damaged.push_back(name);
+            continue;
+        }
+        if (!descriptor || descriptor->digest != name || descriptor->name.size() > kMaxNameBytes ||
+            !ListFor(descriptor->type)) {
+            ++report.notDescriptors;
+            continue;
+        }
+        Candidate candidate;
+        candidate.record.type = descriptor->type;
+        candidate.record.fileFlag = descriptor->fileFlag;
+        candidate.record.thumbFlag = descriptor->thumbFlag;
+        candidate.record.name = descriptor->name;
+        candidate.record.digest = descriptor->digest;
+        candidate.record.path = descriptor->path;
+        candidate.resolves = NarrowPathExists(descriptor->path);
+        candidates.push_back(std::move(candidate));
+    }
+    ::closedir(dir);
+
+    for (const std::string& name : report.damaged)
+        report.damagedKeptAs.push_back(platform::SetAsideDamaged(fileRoot_ + "/" + name));
+
+    // Name order, as a folder listing gives it, so the lists come back the
+    // same at every start; then the real entries ahead of the rest.
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.record.digest < b.record.digest;
+    });
+    std::stable_partition(candidates.begin(), candidates.end(),
+                          [](const Candidate& c) { return c.resolves; });
+    std::lock_guard<std::mutex> lock(catalogueMutex_);
+    for (Candidate& candidate : candidates) {
+        PublishedFileList* list = ListFor(candidate.record.type);
+        if (!list->HasRoom()) {
+            ++report.overLimit;
+            continue;
+        }
+        list->Append(std::move(candidate.record));
+        ++report.loaded;
+    }
+    return report;
 }
 
 bool Service::NextFile(int type, FileInfo* out) {

@@ -27,9 +27,13 @@ MainPanelModel::~MainPanelModel() {
     queue_.reset();
 }
 
-void MainPanelModel::Start() {
-    queue_->LoadList();
+std::vector<std::string> MainPanelModel::Start() {
+    std::vector<std::string> problems;
+    if (std::string problem = queue_->LoadList(); !problem.empty())
+        problems.push_back(std::move(problem));
+    if (!library_->relationsProblem().empty()) problems.push_back(library_->relationsProblem());
     library_->RebuildFromCatalogue();
+    return problems;
 }
 
 bool MainPanelModel::Add(const QStringList& paths) { return library_->AddFromDialog(paths); }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "library/ConversionPort.h"
 #include "library/VideoLibrary.h"
@@ -31,8 +33,9 @@ public:
     ~MainPanelModel() override;
 
     // The pages' start-up: the conversion list from its file, the library
-    // from the published catalogue.
-    void Start();
+    // from the published catalogue. Returns what the user must be told about
+    // files that could not be read.
+    std::vector<std::string> Start();
 
     // The Add command: the files go through the library's add rules.
     bool Add(const QStringList& paths);

@@ -1,7 +1,5 @@
 #include "app/Program.h"
 
-#include <dirent.h>
-
 #include <ctime>
 
 #include "platform/AppFolders.h"
@@ -52,15 +50,19 @@ Program::StartReport Program::Start(const std::string& ip) {
     const std::string home = platform::DataHome();
     const int stale = platform::RemoveStaleTemporaries(home) +
                       platform::RemoveStaleTemporaries(home + "/file_root");
-    const std::vector<std::string> settingsProblems = support::LoadSettings();
-    std::string folderProblem;
-    support::ResolveOutputFolders(&folderProblem);
+    report.settingsProblems = support::LoadSettings();
+    std::string outputProblem;
+    support::ResolveOutputFolders(&outputProblem);
     report.folderProblem = CreateWorkingFolders();
     support::PurgeOldLogs(std::time(nullptr) - support::kLogPurgeAge);
     logWriter_.Start();
-    for (const std::string& problem : settingsProblems) support::LogPost(problem, kTag);
-    if (!folderProblem.empty()) support::LogPost(folderProblem, kTag);
-    if (!report.folderProblem.empty()) support::LogPost(report.folderProblem, kTag);
+    for (const std::string& problem : report.settingsProblems) support::LogPost(problem, kTag);
+    if (!outputProblem.empty()) support::LogPost(outputProblem, kTag);
+    if (!report.folderProblem.empty()) {
+        support::LogPost(report.folderProblem, kTag);
+        report.problems.push_back(report.folderProblem +
+                                  "; the library is not offered to phones until this is mended");
+    }
     if (stale > 0)
         support::LogPost("removed " + std::to_string(stale) + " unfinished temporary file(s)",
                          kTag);
@@ -68,9 +70,9 @@ Program::StartReport Program::Start(const std::string& ip) {
     service_ = std::make_unique<conservice::Service>();
     service_->listener = &fileStatus_;
     service_->onThreadSetup = [this](std::uint32_t runningFlag, bool opened,
-                                     const std::string& address) {
+                                     const std::string& address, const std::string& why) {
         // On a service thread: only post.
-        mailbox_.Post([=] { OnThreadSetup(runningFlag, opened, address); });
+        mailbox_.Post([=] { OnThreadSetup(runningFlag, opened, address, why); });
     };
 
     report.address = ip;
@@ -78,63 +80,105 @@ Program::StartReport Program::Start(const std::string& ip) {
         const auto addresses = support::EnumAdapterAddresses();
         if (!addresses.empty()) report.address = addresses.front();
     }
-    if (report.address.empty()) {
-        // The service exists but waits until an address is picked.
+    if (report.address.empty() || !report.folderProblem.empty()) {
+        // The service exists but waits until an address is picked (or,
+        // for a data home it cannot write, until the next start).
         support::LogPost("开启服务失败", kTag);
     } else {
         report.started = StartService(report.address);
     }
-    report.descriptorsLoaded = LoadCatalogue();
+    report.descriptorsLoaded = LoadCatalogue(&report.problems);
 
     panel_ = std::make_unique<MainPanelModel>(*service_);
-    panel_->Start();
+    for (std::string& problem : panel_->Start()) report.problems.push_back(std::move(problem));
     return report;
 }
 
 std::string Program::CreateWorkingFolders() {
-    const std::string root = platform::DataHome() + "/file_root";
-    for (const std::string& folder : {root, root + "/image"})
-        if (!platform::MakeDirectories(folder)) return "cannot create folder " + folder;
+    const std::string home = platform::DataHome();
+    for (const std::string& folder : {home, home + "/file_root", home + "/file_root/image"}) {
+        std::string error;
+        if (!platform::EnsureWritableFolder(folder, &error))
+            return "the data folder cannot be written: " + error;
+    }
     return {};
 }
 
 bool Program::StartService(const std::string& address) {
     support::SetCurrentIP(address.substr(0, 19));
     const bool started = service_->ChangeIp(address);
-    support::LogPost(started ? "开启服务成功" : "开启服务失败", kTag);
+    // Success is logged once both ports listen (OnThreadSetup).
+    if (!started) support::LogPost("开启服务失败", kTag);
     return started;
 }
 
-void Program::OnThreadSetup(std::uint32_t runningFlag, bool opened, const std::string& address) {
+void Program::OnThreadSetup(std::uint32_t runningFlag, bool opened, const std::string& address,
+                            const std::string& why) {
     // Reports of an earlier start may still be queued behind a switch.
     if (address != service_->Address()) return;
     if (address != reportsFor_) {
         reportsFor_ = address;
         setupsSeen_ = 0;
         setupsOpened_ = 0;
+        udpProblem_ = {};
+        httpProblem_ = {};
     }
     setupsSeen_ |= runningFlag;
     if (opened) setupsOpened_ |= runningFlag;
+    (runningFlag == conservice::Service::FLAG_UDP_RUNNING ? udpProblem_ : httpProblem_).why =
+        opened ? std::string() : why;
     if ((setupsSeen_ & kBothThreads) != kBothThreads) return;
+
+    std::string problems;  // every port not open
+    std::string fresh;     // ... of which not told before
+    for (SetupProblem* problem : {&udpProblem_, &httpProblem_}) {
+        if (problem->why.empty()) continue;
+        problems += (problems.empty() ? "" : "; ") + problem->why;
+        if (problem->why != problem->told) fresh += (fresh.empty() ? "" : "; ") + problem->why;
+        problem->told = problem->why;
+    }
+    emit serviceReady(QString::fromStdString(address), setupsOpened_,
+                      QString::fromStdString(problems));
+    if (!fresh.empty()) {
+        // The threads keep trying; the next report comes when one binds.
+        const std::string text = fresh + "; retrying every " +
+                                 std::to_string(conservice::Service::kBindRetry.count()) + " s";
+        support::LogPost("开启服务失败: " + text, kTag);
+        emit serviceNotice(false, QString::fromStdString(text));
+    }
+    if (!problems.empty()) return;
+    support::LogPost("开启服务成功", kTag);
+    if (!udpProblem_.told.empty() || !httpProblem_.told.empty())
+        emit serviceNotice(true, QString::fromStdString(address));
     reportsFor_.clear();  // a later start on the same address is counted anew
-    emit serviceReady(QString::fromStdString(address), setupsOpened_);
 }
 
-int Program::LoadCatalogue() {
-    DIR* dir = ::opendir(service_->FileRoot().c_str());
-    if (!dir) {
-        support::LogPost("cannot read " + service_->FileRoot(), kTag);
-        return 0;
+int Program::LoadCatalogue(std::vector<std::string>* problems) {
+    const conservice::Service::CatalogueLoad load = service_->LoadCatalogue();
+    const int skipped = load.notDescriptors + load.overLimit;
+    if (skipped > 0)
+        support::LogPost("catalogue: " + std::to_string(load.loaded) + " loaded, " +
+                             std::to_string(skipped) + " file(s) of file_root skipped (" +
+                             std::to_string(load.notDescriptors) + " not descriptors, " +
+                             std::to_string(load.overLimit) + " past a full list)",
+                         kTag);
+    if (!load.damaged.empty()) {
+        std::string line = std::to_string(load.damaged.size()) + " damaged descriptor file(s) in " +
+                           service_->FileRoot() +
+                           " could not be read; their videos are missing from the library:";
+        constexpr std::size_t kNamed = 5;  // the rest are counted
+        for (std::size_t i = 0; i < load.damaged.size() && i < kNamed; ++i) {
+            const std::string& aside = load.damagedKeptAs[i];
+            line += " " + load.damaged[i] +
+                    (aside.empty() ? std::string(" (left as it is)")
+                                   : " (kept as " + aside.substr(aside.rfind('/') + 1) + ")");
+        }
+        if (load.damaged.size() > kNamed)
+            line += " and " + std::to_string(load.damaged.size() - kNamed) + " more";
+        support::LogPost(line, kTag);
+        problems->push_back(line);
     }
-    int loaded = 0;
-    while (const dirent* entry = ::readdir(dir)) {
-        if (entry->d_type == DT_DIR) continue;
-        // Names are digests, ASCII in every code page; others are skipped.
-        const auto narrow = platform::NativeToNarrow(entry->d_name);
-        if (narrow && service_->LoadDescriptor(*narrow)) ++loaded;
-    }
-    ::closedir(dir);
-    return loaded;
+    return load.loaded;
 }
 
 bool Program::CheckForUpdate() {

@@ -4,6 +4,7 @@
 
 #include "library/NativeText.h"
 #include "platform/CoalescingWriter.h"
+#include "platform/FileSystem.h"
 #include "support/LogRecorder.h"
 
 namespace library {
@@ -15,7 +16,20 @@ constexpr std::chrono::milliseconds kSaveDelay{250};
 
 RelationStore::RelationStore(const std::string& file) {
     const std::string path = file.empty() ? VideoRelationFilePath() : file;
-    LoadRelations(path, &relations_);
+    std::string why;
+    if (!LoadRelations(path, &relations_, &why)) {
+        std::string error;
+        const std::string aside = platform::SetAsideDamaged(path, &error);
+        loadProblem_ = "the list of converted videos " + path + " cannot be read (" + why + ")";
+        if (aside.empty()) {
+            keepStoredFile_ = true;
+            loadProblem_ += " and cannot be set aside (" + error +
+                            "); conversions of this session are not remembered after exit";
+        } else {
+            loadProblem_ += "; it was kept as " + aside;
+        }
+        support::LogPost(loadProblem_, kLibraryLogTag);
+    }
     writer_ = std::make_unique<platform::CoalescingWriter>(
         path, kSaveDelay, [path](const std::string& error) {
             support::LogPost("cannot write " + path + ": " + error, kLibraryLogTag);
@@ -45,9 +59,15 @@ void RelationStore::RemoveFirstTo(const QString& targetPath) {
     ScheduleSave();
 }
 
-void RelationStore::ScheduleSave() { writer_->Write(FormatRelations(relations_)); }
+void RelationStore::ScheduleSave() {
+    if (!keepStoredFile_) writer_->Write(FormatRelations(relations_));
+}
 
 bool RelationStore::Save(std::string* error) {
+    if (keepStoredFile_) {
+        if (error) *error = "the unreadable " + writer_->path() + " is kept as it is";
+        return false;
+    }
     writer_->Write(FormatRelations(relations_));
     return writer_->Flush(error);
 }

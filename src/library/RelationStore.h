@@ -17,7 +17,8 @@ namespace library {
 // in the background after each change.
 class RelationStore {
 public:
-    // Loads `file` (empty: VideoRelation.xml in the data home).
+    // Loads `file` (empty: VideoRelation.xml in the data home). A file that
+    // cannot be read is set aside and loadProblem() tells the user.
     explicit RelationStore(const std::string& file);
     // Writes what is pending.
     ~RelationStore();
@@ -25,6 +26,8 @@ public:
     RelationStore& operator=(const RelationStore&) = delete;
 
     const std::vector<VideoRelation>& all() const { return relations_; }
+    // Empty when the file was read (or there was none).
+    const std::string& loadProblem() const { return loadProblem_; }
     bool IsConverted(const QString& sourcePath) const;
     void Add(VideoRelation relation);
     // Drops the first pair whose converted file is `targetPath`.
@@ -36,6 +39,9 @@ private:
     void ScheduleSave();
 
     std::vector<VideoRelation> relations_;
+    std::string loadProblem_;
+    // The stored file could not be read nor set aside: it is not overwritten.
+    bool keepStoredFile_ = false;
     std::unique_ptr<platform::CoalescingWriter> writer_;
 };
 

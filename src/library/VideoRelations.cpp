@@ -9,9 +9,18 @@ namespace library {
 
 std::string VideoRelationFilePath() { return platform::DataHome() + "/VideoRelation.xml"; }
 
-void LoadRelations(const std::string& file, std::vector<VideoRelation>* out) {
+bool LoadRelations(const std::string& file, std::vector<VideoRelation>* out, std::string* why) {
     pugi::xml_document doc;
-    if (!doc.load_file(file.c_str(), pugi::parse_default, pugi::encoding_utf8)) return;
+    const pugi::xml_parse_result parsed =
+        doc.load_file(file.c_str(), pugi::parse_default, pugi::encoding_utf8);
+    if (parsed.status == pugi::status_file_not_found ||
+        (parsed.status == pugi::status_no_document_element && parsed.offset == 0))
+        return true;
+    if (!parsed) {
+        if (why)
+            *why = std::string(parsed.description()) + " at byte " + std::to_string(parsed.offset);
+        return false;
+    }
     for (pugi::xml_node item : doc.document_element().children()) {
         if (item.type() != pugi::node_element) continue;
         QString source;
@@ -23,6 +32,7 @@ void LoadRelations(const std::string& file, std::vector<VideoRelation>* out) {
         }
         if (!source.isEmpty() && !target.isEmpty()) out->push_back({source, target});
     }
+    return true;
 }
 
 std::string FormatRelations(const std::vector<VideoRelation>& relations) {
@@ -39,6 +49,5 @@ std::string FormatRelations(const std::vector<VideoRelation>& relations) {
     doc.save(text, "\t", pugi::format_default | pugi::format_no_declaration, pugi::encoding_utf8);
     return text.str();
 }
-
 
 }  // namespace library

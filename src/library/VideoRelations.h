@@ -19,11 +19,13 @@ struct VideoRelation {
 // The file in the program's folder.
 std::string VideoRelationFilePath();
 
-// Appends the relations of the file to `out`. A missing or damaged file adds
+// Appends the relations of the file to `out`. A missing (or empty) file adds
 // nothing. The children's names are not looked at; attribute names are
 // case-sensitive, the last of repeated ones counts, and a child lacking
-// either value is dropped.
-void LoadRelations(const std::string& file, std::vector<VideoRelation>* out);
+// either value is dropped. False when the file is there but cannot be read
+// as XML; `why` then says where it broke and nothing was added.
+bool LoadRelations(const std::string& file, std::vector<VideoRelation>* out,
+                   std::string* why = nullptr);
 
 // The document's bytes for `relations`.
 std::string FormatRelations(const std::vector<VideoRelation>& relations);

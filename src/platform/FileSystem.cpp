@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <random>
 
 namespace platform {
@@ -136,6 +138,52 @@ int RemoveStaleTemporaries(const std::string& dir) {
     }
     ::closedir(folder);
     return removed;
+}
+
+bool EnsureWritableFolder(const std::string& path, std::string* error) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+        if (error) *error = path + " is not a folder";
+        return false;
+    }
+    if (!MakeDirectories(path)) {
+        if (error) *error = ErrnoText("cannot create the folder", path, errno);
+        return false;
+    }
+    int fd = ::open(path.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // No nameless files here: a named one, removed at once.
+        std::string name = path + "/.write-test.XXXXXX";
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd >= 0) ::unlink(name.c_str());
+    }
+    if (fd < 0) {
+        if (error) *error = ErrnoText("cannot write in", path, errno);
+        return false;
+    }
+    ::close(fd);
+    return true;
+}
+
+std::string SetAsideDamaged(const std::string& path, std::string* error) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + ".damaged-" + stamp;
+    for (int n = 1; n < 100; ++n) {
+        const std::string aside = n == 1 ? base : base + "-" + std::to_string(n);
+        // Never replaces: an earlier damaged copy is as precious as this one.
+        if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0)
+            return aside;
+        if (errno != EEXIST) {
+            if (error) *error = ErrnoText("cannot rename", path, errno);
+            return {};
+        }
+    }
+    if (error) *error = "cannot rename " + path + ": too many damaged copies beside it";
+    return {};
 }
 
 }  // namespace platform

@@ -28,4 +28,15 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes,
 // only). For start-up, before anything writes there. Returns how many went.
 int RemoveStaleTemporaries(const std::string& dir);
 
+// Makes `path` (as MakeDirectories) and proves that a file can be created in
+// it, with a nameless temporary file where the file system allows (nothing
+// is left behind even if the process dies). `error` says why not.
+bool EnsureWritableFolder(const std::string& path, std::string* error = nullptr);
+
+// Moves a file that cannot be read as what it should be out of the way, so
+// that the next save does not overwrite what the user may still recover:
+// "<path>.damaged-<YYYYMMDD-HHMMSS>" (a "-2", "-3"... is added rather than
+// replacing an earlier one). Returns the new path, or "" with `error` set.
+std::string SetAsideDamaged(const std::string& path, std::string* error = nullptr);
+
 }  // namespace platform

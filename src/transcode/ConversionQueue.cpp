@@ -5,6 +5,7 @@
 
 #include "platform/AppFolders.h"
 #include "platform/CoalescingWriter.h"
+#include "platform/FileSystem.h"
 #include "platform/KeepAwake.h"
 #include "support/AppSettings.h"
 #include "support/LogRecorder.h"
@@ -337,18 +338,39 @@ std::string ConversionQueue::ListXml() const {
     return ConvertListXml(items);
 }
 
-void ConversionQueue::ScheduleSave() { listWriter_->Write(ListXml()); }
+void ConversionQueue::ScheduleSave() {
+    if (!keepStoredList_) listWriter_->Write(ListXml());
+}
 
 bool ConversionQueue::SaveList(std::string* error) {
+    if (keepStoredList_) {
+        if (error) *error = "the unreadable " + ListFile() + " is kept as it is";
+        return false;
+    }
     listWriter_->Write(ListXml());
     // The writer has logged a failure already.
     return listWriter_->Flush(error);
 }
 
-void ConversionQueue::LoadList() {
-    const auto items = ReadConvertList(ListFile());
-    if (!items) return;
-    for (const ConvertListItem& item : *items) {
+std::string ConversionQueue::LoadList() {
+    const ConvertListRead read = ReadConvertList(ListFile());
+    if (read.status == ConvertListRead::Status::kDamaged) {
+        std::string error;
+        const std::string aside = platform::SetAsideDamaged(ListFile(), &error);
+        std::string problem =
+            "the conversion list " + ListFile() + " cannot be read (" + read.why + ")";
+        if (aside.empty()) {
+            // Left where it is, so nothing may be saved over it.
+            keepStoredList_ = true;
+            problem += " and cannot be set aside (" + error +
+                       "); conversions of this session are not saved";
+        } else {
+            problem += "; it was kept as " + aside + " and the list starts empty";
+        }
+        support::LogPost(problem, kLogTag);
+        return problem;
+    }
+    for (const ConvertListItem& item : read.items) {
         EntryPtr entry =
             CreateEntry(item.videoName, item.videoPath, item.videoSize, item.videoScreenPath,
                         item.videoTime, item.videoWidth, item.videoHeight);
@@ -365,6 +387,7 @@ void ConversionQueue::LoadList() {
         entries_.push_back(std::move(entry));
     }
     emit listChanged();
+    return {};
 }
 
 std::vector<ConvertTask> ConversionQueue::Tasks() const {

@@ -106,9 +106,11 @@ public:
     // written.
     bool SaveList(std::string* error = nullptr);
 
-    // Appends the tasks of ConvertList.xml (a missing or broken file adds
-    // none). Tasks stored in a running state come back interrupted.
-    void LoadList();
+    // Appends the tasks of ConvertList.xml. Tasks stored in a running state
+    // come back interrupted. A file that cannot be read is set aside (never
+    // overwritten by a later save) and the returned line tells the user; it
+    // is empty when all went well or there was no file.
+    std::string LoadList();
 
     std::vector<ConvertTask> Tasks() const;
     std::optional<ConvertTask> Task(const QString& key) const;
@@ -148,6 +150,8 @@ private:
     std::string ListXml() const;
 
     std::unique_ptr<platform::CoalescingWriter> listWriter_;
+    // The stored list could not be read nor set aside: it is not overwritten.
+    bool keepStoredList_ = false;
     messages::Mailbox mailbox_;  // the jobs' reports; outlives the jobs
     KeepAwakeHook keepAwakeHook_;
     bool keepAwakeHeld_ = false;

@@ -3,7 +3,6 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-
 namespace transcode {
 namespace {
 
@@ -39,11 +38,22 @@ std::string ConvertListXml(const std::vector<ConvertListItem>& items) {
     return out.str();
 }
 
-
-std::optional<std::vector<ConvertListItem>> ReadConvertList(const std::string& path) {
+ConvertListRead ReadConvertList(const std::string& path) {
+    ConvertListRead read;
     pugi::xml_document doc;
-    if (!doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_utf8)) return std::nullopt;
-    std::vector<ConvertListItem> items;
+    const pugi::xml_parse_result parsed =
+        doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_utf8);
+    if (parsed.status == pugi::status_file_not_found ||
+        (parsed.status == pugi::status_no_document_element && parsed.offset == 0)) {
+        return read;
+    }
+    if (!parsed) {
+        read.status = ConvertListRead::Status::kDamaged;
+        read.why = std::string(parsed.description()) + " at byte " + std::to_string(parsed.offset);
+        return read;
+    }
+    read.status = ConvertListRead::Status::kRead;
+    std::vector<ConvertListItem>& items = read.items;
     for (pugi::xml_node child : doc.document_element().children()) {
         if (child.type() != pugi::node_element) continue;
         ConvertListItem item;
@@ -51,7 +61,7 @@ std::optional<std::vector<ConvertListItem>> ReadConvertList(const std::string& p
             item.*field.member = QString::fromUtf8(child.attribute(field.name).value());
         items.push_back(std::move(item));
     }
-    return items;
+    return read;
 }
 
 }  // namespace transcode

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QString>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,9 +23,19 @@ struct ConvertListItem {
 // declaration and no whitespace, UTF-8.
 std::string ConvertListXml(const std::vector<ConvertListItem>& items);
 
+struct ConvertListRead {
+    enum class Status {
+        kMissing,  // no file (or an empty one): nothing was saved yet
+        kRead,
+        kDamaged,  // there, but not well-formed XML: `why` says where
+    };
+    Status status = Status::kMissing;
+    std::vector<ConvertListItem> items;
+    std::string why;
+};
+
 // Reads every element child of the root, whatever its name, in document
 // order; attributes it lacks read as empty texts, other children are skipped.
-// Nothing when the file is missing or not well-formed.
-std::optional<std::vector<ConvertListItem>> ReadConvertList(const std::string& path);
+ConvertListRead ReadConvertList(const std::string& path);
 
 }  // namespace transcode

@@ -30,6 +30,10 @@ CNotifyMsgDlg::CNotifyMsgDlg(QWidget* owner, int kind, const QString& text)
                    QStringLiteral("》同名文件，点击继续将保存为两个文件");
         MakeButton(QStringLiteral("Msg\\Button.png"), QStringLiteral("继续"), 3, kRightSlot, 30);
         MakeButton(QStringLiteral("Msg\\Button.png"), QStringLiteral("跳过"), 3, kLeftSlot, 31);
+    } else if (kind_ == kNotice) {
+        title_ = QStringLiteral("提示");
+        message_ = text;
+        MakeButton(QStringLiteral("Msg\\Button.png"), QStringLiteral("确定"), 3, kRightSlot, 50);
     } else {
         title_ = QStringLiteral("退出提示");
         message_ = QStringLiteral("是否退出Zorvik助手");
@@ -66,6 +70,9 @@ void CNotifyMsgDlg::PaintClient(QPainter& painter) {
     painter.setPen(QColor(0x5B, 0x5C, 0x62));
     if (kind_ == kNameClash)
         painter.drawText(QRect(110, 100, 250, 90), Qt::AlignCenter | Qt::TextWordWrap, message_);
+    else if (kind_ == kNotice)
+        painter.drawText(QRect(30, 66, 400, 176),
+                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere, message_);
     else
         painter.drawText(QRect(160, 140, 300, 40), Qt::AlignLeft | Qt::AlignTop, message_);
 }

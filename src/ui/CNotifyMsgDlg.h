@@ -11,12 +11,14 @@ class CKbcButton;
 // exec(); answer() tells which button ended it.
 //   kind 3 "退出提示": "后台运行" 21, "完全退出" 22
 //   kind 4 "重名任务" about `text`: "继续" 30, "跳过" 31
+//   kind 5 "提示" with `text` as the message: "确定" 50
 // The close button, Esc and the window manager's close answer 42.
 class CNotifyMsgDlg : public CSkinDialog {
     Q_OBJECT
 public:
     static constexpr int kExitQuestion = 3;
     static constexpr int kNameClash = 4;
+    static constexpr int kNotice = 5;
     static constexpr int kClientWidth = 460;
     static constexpr int kClientHeight = 300;
 

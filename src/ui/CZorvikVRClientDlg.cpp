@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 #include <cstdio>
 #include <ctime>
@@ -68,7 +69,7 @@ bool CZorvikVRClientDlg::Start() {
         move(screen->availableGeometry().center() - rect().center());
 
     program_ = std::make_unique<app::Program>(this);
-    program_->Start(options_.ip);
+    const app::Program::StartReport report = program_->Start(options_.ip);
 
     leftMenu_ = new CLeftMenuDlg(client_);
     leftMenu_->setGeometry(0, 0, CLeftMenuDlg::kWidth, kClientHeight);
@@ -77,6 +78,16 @@ bool CZorvikVRClientDlg::Start() {
                         kClientHeight);
     ConnectCore();
     AddFromCommandLine();
+    if (!report.problems.empty()) {
+        QStringList lines;
+        for (const std::string& problem : report.problems) lines << QString::fromStdString(problem);
+        // Once the window shows, and without holding the start-up.
+        QTimer::singleShot(0, this, [this, text = lines.join(QStringLiteral("\n\n"))] {
+            auto* notice = new CNotifyMsgDlg(this, CNotifyMsgDlg::kNotice, text);
+            notice->setAttribute(Qt::WA_DeleteOnClose);
+            notice->open();
+        });
+    }
     return true;
 }
 
@@ -99,6 +110,8 @@ void CZorvikVRClientDlg::ConnectCore() {
             [this](int code, const QString&, const QString&) { panel_->ShowToast(code); });
     connect(&library, &library::VideoLibrary::conversionFinished, tray_,
             &MainWindowTray::ShowConvertedBalloon);
+    connect(program_.get(), &app::Program::serviceNotice, tray_,
+            &MainWindowTray::ShowServiceNotice);
 }
 
 // Files named on the command line (a file manager's "open with") go through

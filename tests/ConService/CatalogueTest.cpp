@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -31,7 +32,7 @@ TEST_F(CatalogueTest, AddFileWritesTheDescriptorBytes) {
 
     const std::string bytes = ReadFile(FileRoot() + "/" + digest);
     std::string expected = "wqmx";
-    expected += std::string("\x01\x00\x00", 3);       // type 1, file and thumbnail missing
+    expected += std::string("\x01\x00\x00", 3);  // type 1, file and thumbnail missing
     expected += std::string("\x08\x00", 2) + "trip.mp4";
     expected += std::string("\x20\x00", 2) + digest;
     expected += std::string("\x12\x00", 2) + "D:/Movies/trip.mp4";
@@ -229,6 +230,52 @@ TEST_F(CatalogueTest, BrokenDescriptorsAreSkippedAtStart) {
     EXPECT_EQ(service->FileCount(1), 1);
 }
 
+// What a start finds in file_root: junk must not push the real entries out
+// of the list, a FIFO must not hold the start, a cut-short descriptor is
+// kept aside for the user rather than dropped.
+TEST_F(CatalogueTest, StartUpLoadPutsRealEntriesFirstAndKeepsDamagedOnesAside) {
+    auto write = [&](const std::string& path, const std::string& name) {
+        const std::string digest = support::Md5Hex(path);
+        testutil::WriteFile(FileRoot() + "/" + digest,
+                            conservice::EncodeDescriptor({1, 1, 0, name, digest, path}));
+        return digest;
+    };
+    std::vector<std::string> real;
+    for (const char* name : {"a.mp4", "b.mp4", "c.mp4"}) {
+        const std::string video = MakeVideo(name);
+        write(video, name);
+        real.push_back(name);
+    }
+    for (int i = 0; i < 100; ++i) write("/nowhere/junk" + std::to_string(i) + ".mp4", "junk.mp4");
+    const std::string fifo = FileRoot() + "/" + std::string(32, 'f');
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    const std::string cut = support::Md5Hex("/v/cut.mp4");
+    const std::string cutBytes =
+        conservice::EncodeDescriptor({1, 1, 0, "cut.mp4", cut, "/v/cut.mp4"}).substr(0, 30);
+    testutil::WriteFile(FileRoot() + "/" + cut, cutBytes);
+    testutil::WriteFile(FileRoot() + "/notes.txt", "not ours");
+    // Named like a descriptor but naming another digest: planted, not ours.
+    const std::string foreign(32, '1');
+    testutil::WriteFile(FileRoot() + "/" + foreign,
+                        conservice::EncodeDescriptor({1, 1, 0, "x.mp4", cut, "/v/x.mp4"}));
+
+    const Service::CatalogueLoad load = service->LoadCatalogue();
+
+    EXPECT_EQ(load.loaded, conservice::kMaxRecordsPerList);
+    EXPECT_EQ(load.overLimit, 103 - conservice::kMaxRecordsPerList);
+    EXPECT_EQ(load.notDescriptors, 3);  // the FIFO, notes.txt, the foreign digest
+    std::vector<std::string> firstThree = WalkNames(*service, 1);
+    firstThree.resize(3);
+    std::sort(firstThree.begin(), firstThree.end());
+    EXPECT_EQ(firstThree, real);
+
+    ASSERT_EQ(load.damaged, std::vector<std::string>{cut});
+    ASSERT_EQ(load.damagedKeptAs.size(), 1u);
+    EXPECT_EQ(load.damagedKeptAs[0].rfind(FileRoot() + "/" + cut + ".damaged-", 0), 0u);
+    EXPECT_EQ(ReadFile(load.damagedKeptAs[0]), cutBytes);
+    EXPECT_FALSE(FileExists(FileRoot() + "/" + cut));
+}
+
 TEST_F(CatalogueTest, DescriptorsAreRewrittenAtShutdownWithFreshFlags) {
     std::string digest;
     const std::string video = MakeVideo("v.mp4");
@@ -259,7 +306,7 @@ TEST_F(CatalogueTest, NonAsciiPathsUseTheNarrowCodePage) {
     Service::FileInfo info;
     ASSERT_TRUE(service->NextFile(1, &info));
     EXPECT_EQ(info.name, "\xC2\xC3\xD0\xD0.mp4");  // GBK bytes of the name
-    EXPECT_EQ(info.fileFlag, 1);                     // found through the native path
+    EXPECT_EQ(info.fileFlag, 1);                   // found through the native path
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "common/TestUtil.h"
 
+#include <dirent.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -46,6 +48,19 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+std::vector<std::string> ListDir(const std::string& path) {
+    std::vector<std::string> names;
+    if (DIR* dir = ::opendir(path.c_str())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != "..") names.push_back(name);
+        }
+        ::closedir(dir);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 int RunCommand(const std::string& command, std::string* output) {
     FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
     if (!pipe) return -1;
@@ -60,8 +75,8 @@ int RunCommand(const std::string& command, std::string* output) {
 
 bool MakeClip(const std::string& path, int seconds, int width, int height, bool withAudio) {
     std::ostringstream cmd;
-    cmd << "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc=duration=" << seconds
-        << ":size=" << width << "x" << height << ":rate=10";
+    cmd << "ffmpeg -nostdin -hide_banner -loglevel error -y -f lavfi -i testsrc=duration="
+        << seconds << ":size=" << width << "x" << height << ":rate=10";
     if (withAudio) cmd << " -f lavfi -i sine=frequency=440:duration=" << seconds;
     cmd << " -c:v libx264 -preset ultrafast -pix_fmt yuv420p";
     if (withAudio) cmd << " -c:a aac -shortest";

@@ -23,6 +23,8 @@ private:
 std::string ReadFile(const std::string& path);
 void WriteFile(const std::string& path, std::string_view bytes);
 bool FileExists(const std::string& path);
+// The names in a folder, "." and ".." left out, sorted.
+std::vector<std::string> ListDir(const std::string& path);
 
 // Runs a shell command; returns its exit status and fills `output` with
 // stdout and stderr together.

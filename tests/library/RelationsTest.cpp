@@ -85,4 +85,28 @@ TEST(RelationsTest, SavedFileLoadsBackAndRenamesItems) {
     EXPECT_FALSE(error.empty());
 }
 
+// The fault this guards against: a truncated file was overwritten by the
+// next conversion with only the new pair.
+TEST(RelationsTest, ADamagedFileIsKeptAsideAndNotOverwritten) {
+    testutil::TempDir dir;
+    const std::string file = dir / "VideoRelation.xml";
+    const std::string cut = "<VideoRelation><Item0 VideoSrcPath=\"/a\" VideoTarg";
+    testutil::WriteFile(file, cut);
+    library::RelationStore store(file);
+    EXPECT_TRUE(store.all().empty());
+    const std::vector<std::string> names = testutil::ListDir(dir.path());
+    ASSERT_EQ(names.size(), 1u);
+    EXPECT_EQ(names[0].rfind("VideoRelation.xml.damaged-", 0), 0u) << names[0];
+    EXPECT_NE(store.loadProblem().find(names[0]), std::string::npos) << store.loadProblem();
+
+    store.Add({"/c", "/d"});
+    ASSERT_TRUE(store.Save());
+    EXPECT_EQ(testutil::ReadFile(dir / names[0]), cut);
+    EXPECT_EQ(testutil::ReadFile(file), library::FormatRelations({{"/c", "/d"}}));
+
+    // An empty file holds nothing to lose and is not reported.
+    testutil::WriteFile(dir / "empty.xml", "");
+    EXPECT_EQ(library::RelationStore(dir / "empty.xml").loadProblem(), "");
+}
+
 }  // namespace

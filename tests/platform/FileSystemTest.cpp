@@ -37,4 +37,27 @@ TEST(FileSystemTest, StaleTemporariesOfAtomicWritesAreRemovedAndNothingElse) {
     EXPECT_EQ(platform::RemoveStaleTemporaries(dir.path()), 0);
 }
 
+TEST(FileSystemTest, DamagedFilesAreSetAsideWithoutReplacingEarlierOnes) {
+    testutil::TempDir dir;
+    const std::string list = dir / "ConvertList.xml";
+    testutil::WriteFile(list, "<Conv");
+    const std::string first = platform::SetAsideDamaged(list);
+    ASSERT_NE(first, "");
+    EXPECT_EQ(first.rfind(list + ".damaged-", 0), 0u) << first;
+    EXPECT_FALSE(testutil::FileExists(list));
+    EXPECT_EQ(testutil::ReadFile(first), "<Conv");
+
+    // Damaged again within the same second: both copies are kept.
+    testutil::WriteFile(list, "second");
+    const std::string second = platform::SetAsideDamaged(list);
+    ASSERT_NE(second, "");
+    EXPECT_NE(second, first);
+    EXPECT_EQ(testutil::ReadFile(first), "<Conv");
+    EXPECT_EQ(testutil::ReadFile(second), "second");
+
+    std::string error;
+    EXPECT_EQ(platform::SetAsideDamaged(dir / "missing.xml", &error), "");
+    EXPECT_NE(error.find("missing.xml"), std::string::npos) << error;
+}
+
 }  // namespace

@@ -89,17 +89,41 @@ TEST_F(ConvertListFileTest, TextsSurviveARoundTrip) {
     EXPECT_EQ(testutil::ReadFile(ListFile()), "<ConvertList>" + item + "</ConvertList>");
 }
 
-TEST_F(ConvertListFileTest, MissingOrBrokenFileGivesAnEmptyList) {
-    for (const char* content : {"", "<ConvertList><Item0", "not xml at all"}) {
-        SCOPED_TRACE(content);
-        if (*content) testutil::WriteFile(ListFile(), content);
-        ConversionQueue queue;
+// A list that cannot be read is kept aside and reported, never overwritten.
+TEST_F(ConvertListFileTest, MissingFileGivesAnEmptyListAndADamagedOneIsKeptAside) {
+    const struct {
+        const char* content;  // nullptr: no file
+        bool damaged;
+    } cases[] = {
+        {nullptr, false},
+        {"", false},
+        {"<ConvertList><Item0", true},
+        {"not xml at all", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.content ? c.content : "(no file)");
+        testutil::TempDir folder;
+        const std::string file = folder / "ConvertList.xml";
+        if (c.content) testutil::WriteFile(file, c.content);
+        ConversionQueue queue(file);
         panel.Attach(queue);
-        queue.LoadList();
+        const std::string problem = queue.LoadList();
         EXPECT_TRUE(queue.Tasks().empty());
-        // The first save writes an empty root.
+        EXPECT_EQ(problem.empty(), !c.damaged) << problem;
+        std::string aside;
+        for (const std::string& name : testutil::ListDir(folder.path()))
+            if (name.rfind("ConvertList.xml.damaged-", 0) == 0) aside = folder / name;
+        if (c.damaged) {
+            ASSERT_NE(aside, "");
+            EXPECT_NE(problem.find(aside), std::string::npos) << problem;
+            EXPECT_EQ(testutil::ReadFile(aside), c.content);
+        } else {
+            EXPECT_EQ(aside, "");
+        }
+        // The first save writes an empty root; the damaged copy stays.
         ASSERT_TRUE(queue.SaveList());
-        EXPECT_EQ(testutil::ReadFile(ListFile()), "<ConvertList/>");
+        EXPECT_EQ(testutil::ReadFile(file), "<ConvertList/>");
+        if (c.damaged) EXPECT_EQ(testutil::ReadFile(aside), c.content);
     }
 }
 

@@ -87,6 +87,20 @@ TEST_F(DialogsTest, NameClashQuestionTakesTheNameAsTextAndAnswers) {
     }
 }
 
+TEST_F(DialogsTest, NoticeShowsItsTextWithOneAnswer) {
+    const QString text = QStringLiteral(
+        "the conversion list /home/u/ConvertList.xml cannot be "
+        "read; it was kept as ConvertList.xml.damaged-20261213");
+    CNotifyMsgDlg dialog(nullptr, CNotifyMsgDlg::kNotice, text);
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("提示"));
+    EXPECT_EQ(dialog.message(), text);
+    EXPECT_EQ(VisibleButtons(dialog),
+              QStringList({QStringLiteral("关闭"), QStringLiteral("确定")}));
+    dialog.show();
+    FindButton(dialog, QStringLiteral("确定"))->click();
+    EXPECT_EQ(dialog.answer(), 50);
+}
+
 TEST_F(DialogsTest, DialogShadowSitsAroundItsClient) {
     CNotifyMsgDlg dialog(nullptr, CNotifyMsgDlg::kExitQuestion);
     // Offscreen composites, so the margin is there.

@@ -27,7 +27,6 @@ std::optional<std::string_view> ReadField(std::string_view bytes, std::size_t& p
     return field;
 }
 
-
 }  // namespace
 
 std::string EncodeDescriptor(const DescriptorRecord& record) {
@@ -70,7 +69,9 @@ std::optional<DescriptorRecord> ParseDescriptor(std::string_view bytes) {
 }
 
 std::optional<std::string> ReadDescriptorBytes(const std::string& nativePath) {
-    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO named like a descriptor would hold the
+    // reader (and the start-up) for good; it is refused by the type check.
+    const int fd = ::open(nativePath.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -89,6 +90,5 @@ std::optional<std::string> ReadDescriptorBytes(const std::string& nativePath) {
     bytes.resize(got);
     return bytes;
 }
-
 
 }  // namespace conservice

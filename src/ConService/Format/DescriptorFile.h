@@ -33,8 +33,7 @@ std::string EncodeDescriptor(const DescriptorRecord& record);
 std::optional<DescriptorRecord> ParseDescriptor(std::string_view bytes);
 
 // Reads at most kDescriptorReadLimit bytes of a file; nullopt when it cannot
-// be opened or is not a regular file.
+// be opened or is not a regular file. Never blocks on a FIFO or a device.
 std::optional<std::string> ReadDescriptorBytes(const std::string& nativePath);
-
 
 }  // namespace conservice
