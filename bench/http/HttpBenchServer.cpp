@@ -1,17 +1,19 @@
 // The HTTP server alone, for run-http-bench:
 //   http_bench_server PORT FILE_ROOT VIDEO
-// Publishes VIDEO through a descriptor file in FILE_ROOT, prints
+// Publishes VIDEO (its descriptor file in FILE_ROOT, its record in the lookup), prints
 // "digest <name>" once it listens on 127.0.0.1:PORT, and serves until
 // SIGINT or SIGTERM.
 #include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "ConService/Format/DescriptorFile.h"
 #include "ConService/HttpServer/HttpServer.h"
 #include "platform/FileSystem.h"
+#include "platform/OpenFileLimit.h"
 #include "support/Digest.h"
 
 int main(int argc, char** argv) {
@@ -19,6 +21,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s PORT FILE_ROOT VIDEO\n", argv[0]);
         return 2;
     }
+    platform::RaiseOpenFileLimit();
     const int port = std::atoi(argv[1]);
     const std::string root = argv[2];
     const std::string video = argv[3];
@@ -43,7 +46,11 @@ int main(int argc, char** argv) {
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
 
     conservice::httpserver::HttpServer server;
-    if (!server.Start("127.0.0.1", port, root)) {
+    const auto published = [&record](const std::string& digest) -> std::optional<std::string> {
+        if (digest == record.digest) return record.path;
+        return std::nullopt;
+    };
+    if (!server.Start("127.0.0.1", port, root, published)) {
         std::fprintf(stderr, "cannot listen on 127.0.0.1:%d\n", port);
         return 1;
     }

@@ -163,7 +163,8 @@ void Service::SocketThreadMain(std::string address) {
 
 void Service::HttpThreadMain(std::string address) {
     httpserver::HttpServer http;
-    for (std::string told; !http.Start(address, kHttpPort, fileRoot_);) {
+    const auto published = [this](const std::string& digest) { return PublishedPath(digest); };
+    for (std::string told; !http.Start(address, kHttpPort, fileRoot_, published);) {
         std::string why = BindProbe(address, kHttpPort);
         if (why.empty()) why = "the server did not start";
         why = "HTTP port " + std::to_string(kHttpPort) + " on " + address + ": " + why;

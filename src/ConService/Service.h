@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -130,6 +131,9 @@ public:
     const unsigned char* ReplyBuffer() const { return reply_.data(); }
 
     const std::string& FileRoot() const { return fileRoot_; }
+    // The path the record of `digest` names (lists 1 and 2), or nullopt: what
+    // the HTTP server may serve as /<digest>. Called from its threads.
+    std::optional<std::string> PublishedPath(const std::string& digest) const;
 
 private:
     bool StartLocked();

@@ -60,6 +60,14 @@ bool Service::DigestListed(const std::string& digest) const {
     return false;
 }
 
+std::optional<std::string> Service::PublishedPath(const std::string& digest) const {
+    std::lock_guard<std::mutex> lock(catalogueMutex_);
+    for (const PublishedFileList* list : {&list1_, &list2_})
+        for (const PublishedFile& record : list->Records())
+            if (record.digest == digest) return record.path;
+    return std::nullopt;
+}
+
 bool Service::SaveRecord(PublishedFile& record, std::string* why) const {
     // Nothing could be served for such a record; there is nothing to save.
     if (record.name.empty() || record.path.empty() || record.digest.size() != kDigestLength)

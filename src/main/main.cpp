@@ -13,6 +13,7 @@
 #include "app/HeadlessApp.h"
 #include "app/StopSignals.h"
 #include "platform/AppFolders.h"
+#include "platform/OpenFileLimit.h"
 #include "platform/SingleInstance.h"
 #include "support/AppSettings.h"
 #include "support/LogRecorder.h"
@@ -73,6 +74,7 @@ int RunWindow(int argc, char** argv, const app::CommandLine& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::RaiseOpenFileLimit();
     std::string error;
     const auto options = app::ParseCommandLine(argc, argv, &error);
     if (!options) {

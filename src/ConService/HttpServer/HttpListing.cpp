@@ -91,10 +91,9 @@ std::string RenderListing(std::string_view urlPath, const std::vector<ListingEnt
     return html;
 }
 
-int SendListing(mg_connection* conn, int folderFd, std::string_view urlPath, bool headOnly) {
+Reply ListingReply(int folderFd, std::string_view urlPath) {
     const std::string page = RenderListing(urlPath, ReadFolder(folderFd));
-    return SendSmall(conn, 200, headOnly, page, {{"Cache-Control", "no-cache"}},
-                     "text/html; charset=utf-8");
+    return SmallReply(200, page, {{"Cache-Control", "no-cache"}}, "text/html; charset=utf-8");
 }
 
 }  // namespace conservice::httpserver

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-struct mg_connection;
+#include "ConService/HttpServer/HttpReply.h"
 
 namespace conservice::httpserver {
 
@@ -26,7 +26,7 @@ std::vector<ListingEntry> ReadFolder(int folderFd);
 // percent-encoded in links.
 std::string RenderListing(std::string_view urlPath, const std::vector<ListingEntry>& entries);
 
-// Sends the listing of the open folder as a 200 answer.
-int SendListing(mg_connection* conn, int folderFd, std::string_view urlPath, bool headOnly);
+// The listing of the open folder as a 200 answer.
+Reply ListingReply(int folderFd, std::string_view urlPath);
 
 }  // namespace conservice::httpserver

@@ -1,5 +1,7 @@
 #include "ConService/HttpServer/HttpPath.h"
 
+#include <strings.h>
+
 namespace conservice::httpserver {
 namespace {
 
@@ -59,6 +61,20 @@ std::optional<RequestPath> ParseRequestPath(std::string_view rawTarget) {
         }
     }
     return path;
+}
+
+std::optional<std::string_view> OriginPath(std::string_view target) {
+    if (!target.empty() && target.front() == '/') return target;
+    constexpr std::string_view kScheme = "http://";
+    if (target.size() < kScheme.size() ||
+        strncasecmp(target.data(), kScheme.data(), kScheme.size()) != 0) {
+        return std::nullopt;
+    }
+    const std::string_view rest = target.substr(kScheme.size());
+    const std::size_t slash = rest.find('/');
+    if (rest.empty() || slash == 0) return std::nullopt;  // no authority
+    if (slash == std::string_view::npos) return std::string_view("/");
+    return rest.substr(slash);
 }
 
 std::string PercentEncodeSegment(std::string_view segment) {

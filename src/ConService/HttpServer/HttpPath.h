@@ -26,6 +26,11 @@ std::optional<std::string> PercentDecode(std::string_view raw);
 // so "//", "/./" or "%2e%2e" are refusals rather than different paths.
 std::optional<RequestPath> ParseRequestPath(std::string_view rawTarget);
 
+// The path part of a request target: the target itself in origin form
+// ("/..."), the path of an absolute-form "http://authority/path" target ("/"
+// when it has none). nullopt for any other form or scheme.
+std::optional<std::string_view> OriginPath(std::string_view target);
+
 // Percent-encodes everything outside the URI's unreserved characters.
 std::string PercentEncodeSegment(std::string_view segment);
 

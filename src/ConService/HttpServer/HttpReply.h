@@ -7,31 +7,40 @@
 #include <utility>
 #include <vector>
 
-struct mg_connection;
+#include "ConService/HttpServer/HttpResolve.h"
 
 namespace conservice::httpserver {
 
 using HeaderList = std::vector<std::pair<const char*, std::string>>;
 
-// The status line and header block of a response, ending in the empty line.
-// Date, Content-Length (when given; a 304 carries none) and Connection are
-// added here. The block is written by the caller together with the start of
-// the body: civetweb's own header functions send the block by itself (an
-// extra packet per response) and format Date with the non-reentrant gmtime.
-//
-// Whether the connection stays open follows the request (HTTP/1.1 unless
-// "Connection: close", HTTP/1.0 only with "Connection: keep-alive"); when it
-// does not, civetweb is told to close it after this response.
-std::string ResponseHead(mg_connection* conn, int status, const HeaderList& headers,
-                         std::optional<std::uint64_t> contentLength);
+// The request fields a file's answer depends on; absent headers are nullopt.
+// HEAD gets the same answer as GET; the library leaves the body out.
+struct Request {
+    std::optional<std::string> range;
+    std::optional<std::string> ifNoneMatch;
+    std::optional<std::string> ifModifiedSince;
+    std::optional<std::string> ifRange;
+};
 
-// A complete short answer with a small body; for HEAD the same header
-// fields without the body. Returns `status` for civetweb's log.
-int SendSmall(mg_connection* conn, int status, bool headOnly, std::string_view body,
-              const HeaderList& headers = {},
-              const char* contentType = "text/plain; charset=utf-8");
+// An answer before it goes on the wire: status, header fields and either a
+// small body in memory or a byte span of an open file. The connection layer
+// adds Date, Content-Length and Connection, and leaves the body out for HEAD.
+struct Reply {
+    int status = 200;
+    HeaderList headers;
+    std::string body;
+    FileHandle file;  // when open, [offset, offset + length) of it is the body
+    std::uint64_t offset = 0;
+    std::uint64_t length = 0;
+    // A 304: no body and no Content-Length (it would describe the file).
+    bool bodyless = false;
+};
+
+// A short answer with a text body.
+Reply SmallReply(int status, std::string_view body, HeaderList headers = {},
+                 const char* contentType = "text/plain; charset=utf-8");
 
 // 404 with a short text.
-int SendNotFound(mg_connection* conn, bool headOnly);
+Reply NotFoundReply();
 
 }  // namespace conservice::httpserver

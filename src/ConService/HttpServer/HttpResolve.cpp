@@ -3,12 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <utility>
 
-#include "ConService/Format/DescriptorFile.h"
-#include "ConService/Format/WireFormat.h"
 #include "platform/CodePage.h"
 
 namespace conservice::httpserver {
@@ -18,24 +15,12 @@ namespace {
 // the type is checked right after.
 constexpr int kFileFlags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
 
-std::string ReadHead(int fd, std::size_t limit) {
-    std::string bytes(limit, '\0');
-    std::size_t done = 0;
-    while (done < limit) {
-        const ssize_t n = ::pread(fd, bytes.data() + done, limit - done, static_cast<off_t>(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        done += static_cast<std::size_t>(n);
-    }
-    bytes.resize(done);
-    return bytes;
-}
+constexpr std::string_view kThumbnailFolder = "image";
+constexpr std::string_view kThumbnailSuffix = ".jpg";
 
-Target OpenDescriptorTarget(std::string_view descriptorBytes) {
+Target OpenPublished(const std::string& narrowPath) {
     Target target;
-    const auto record = ParseDescriptor(descriptorBytes);
-    if (!record) return target;
-    auto native = platform::NarrowToNative(record->path);
+    auto native = platform::NarrowToNative(narrowPath);
     if (!native || native->empty() || native->front() != '/') return target;
 
     FileHandle file(::open(native->c_str(), kFileFlags));
@@ -49,19 +34,16 @@ Target OpenDescriptorTarget(std::string_view descriptorBytes) {
     return target;
 }
 
-// `file` is a regular file of file_root: itself, or the file its descriptor names.
-Target FromFile(FileHandle file, const struct stat& info, const std::string& name) {
-    const auto size = static_cast<std::size_t>(info.st_size);
-    const std::string head = ReadHead(file.get(), std::min(size, kDescriptorReadLimit));
-    if (HasMagic(reinterpret_cast<const unsigned char*>(head.data()), head.size())) {
-        return OpenDescriptorTarget(head);
+// True when the catalogue has the digest that names this thumbnail.
+bool IsPublishedThumbnail(const RequestPath& path, const PublishedLookup& published) {
+    if (path.segments.size() != 2 || path.segments[0] != kThumbnailFolder) return false;
+    const std::string& name = path.segments[1];
+    if (name.size() <= kThumbnailSuffix.size() ||
+        name.compare(name.size() - kThumbnailSuffix.size(), std::string::npos, kThumbnailSuffix) !=
+            0) {
+        return false;
     }
-    Target target;
-    target.kind = TargetKind::kFile;
-    target.handle = std::move(file);
-    target.info = info;
-    target.fileName = name;
-    return target;
+    return published(name.substr(0, name.size() - kThumbnailSuffix.size())).has_value();
 }
 
 }  // namespace
@@ -78,7 +60,12 @@ FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
     return *this;
 }
 
-Target ResolveTarget(const std::string& fileRoot, const RequestPath& path) {
+Target ResolveTarget(const std::string& fileRoot, const RequestPath& path,
+                     const PublishedLookup& published) {
+    if (path.segments.size() == 1 && !path.trailingSlash) {
+        // The lock behind the lookup is held only while the path is copied.
+        if (auto recordPath = published(path.segments[0])) return OpenPublished(*recordPath);
+    }
     Target target;
     FileHandle folder(::open(fileRoot.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!folder) return target;
@@ -95,7 +82,9 @@ Target ResolveTarget(const std::string& fileRoot, const RequestPath& path) {
             folder = std::move(next);
             continue;
         }
-        if (!last || !S_ISREG(info.st_mode)) return target;
+        if (!last || !S_ISREG(info.st_mode) || !IsPublishedThumbnail(path, published)) {
+            return target;
+        }
         FileHandle file(::openat(folder.get(), segment, kFileFlags | O_NOFOLLOW));
         struct stat opened {};
         // The name may have been replaced between the two looks; only the
@@ -104,7 +93,11 @@ Target ResolveTarget(const std::string& fileRoot, const RequestPath& path) {
             opened.st_ino != info.st_ino || opened.st_dev != info.st_dev) {
             return target;
         }
-        return FromFile(std::move(file), opened, path.segments[i]);
+        target.kind = TargetKind::kFile;
+        target.handle = std::move(file);
+        target.info = opened;
+        target.fileName = path.segments[i];
+        return target;
     }
 
     target.kind = TargetKind::kFolder;

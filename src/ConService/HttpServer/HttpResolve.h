@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "ConService/HttpServer/HttpPath.h"
@@ -39,15 +41,22 @@ struct Target {
     FileHandle handle;         // the regular file to send, or the folder to list
     struct stat info {};       // its status, taken from the open handle
     std::string fileName;      // base name of the file sent; picks the MIME type
-    std::string resolvedPath;  // set when a descriptor was followed: its target
+    std::string resolvedPath;  // set for a published video: the path its record names
 };
 
-// Maps a checked request path onto file_root. Each segment is opened relative
-// to the one before without following symbolic links, so a link inside
-// file_root leads nowhere. A regular file that starts with the descriptor
-// magic stands for the file named in it: that file is opened instead (a
-// broken descriptor, an unconvertible or relative path, or a target that is
-// not a regular file give kNotFound).
-Target ResolveTarget(const std::string& fileRoot, const RequestPath& path);
+// The catalogue: the path (narrow code page) that the record of a digest
+// names, or nullopt when no record has that digest.
+using PublishedLookup = std::function<std::optional<std::string>(const std::string& digest)>;
+
+// Maps a checked request path onto what may be served. The catalogue is the
+// allow-list: "/<digest>" is the file its record names, "/image/<digest>.jpg"
+// the thumbnail in file_root, both only for a digest the catalogue has. No
+// other file is served, whatever file_root holds; folders of file_root are
+// found for their listing. Each segment is opened relative to the one before
+// without following symbolic links, so a link inside file_root leads
+// nowhere. A record path that cannot be converted, is relative or is not a
+// regular file gives kNotFound.
+Target ResolveTarget(const std::string& fileRoot, const RequestPath& path,
+                     const PublishedLookup& published);
 
 }  // namespace conservice::httpserver

@@ -3,15 +3,20 @@
 #include <memory>
 #include <string>
 
-struct mg_context;
+#include "ConService/HttpServer/HttpResolve.h"
+
+struct MHD_Daemon;
 
 namespace conservice::httpserver {
 
-// The embedded HTTP server of the LAN service: serves file_root on one
-// address. /<digest> is resolved through its descriptor file to the published
-// video; /image/<digest>.jpg is the thumbnail; folders get a listing. Only GET
-// and HEAD are answered and nothing outside file_root is reachable except
-// through a descriptor.
+// The embedded HTTP server of the LAN service: serves on one address what the
+// catalogue publishes. /<digest> is the video its record names;
+// /image/<digest>.jpg is the thumbnail; folders of file_root get a listing.
+// Only GET and HEAD are answered.
+//
+// Connections wait in a few event loops rather than on a thread each, so
+// idle or slow peers cost a socket and a little memory, never a worker, and
+// one peer address may hold only so many of them.
 class HttpServer {
 public:
     HttpServer();
@@ -19,17 +24,19 @@ public:
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;
 
-    // Binds ip:port and starts the server's workers. `fileRoot` is a native
-    // path without a trailing "/". Returns false when the bind fails.
-    bool Start(const std::string& ip, int port, const std::string& fileRoot);
-    // Closes every connection and joins the workers. Safe to call twice.
+    // Binds ip:port and starts the event loops. `fileRoot` is a native path
+    // without a trailing "/"; `published` is called from the loops' threads.
+    // Returns false when the bind fails.
+    bool Start(const std::string& ip, int port, const std::string& fileRoot,
+               PublishedLookup published);
+    // Closes every connection and joins the loops. Safe to call twice.
     void Stop();
-    bool Running() const { return context_ != nullptr; }
+    bool Running() const { return daemon_ != nullptr; }
 
 private:
     struct State;
     std::unique_ptr<State> state_;
-    mg_context* context_ = nullptr;
+    MHD_Daemon* daemon_ = nullptr;
 };
 
 }  // namespace conservice::httpserver

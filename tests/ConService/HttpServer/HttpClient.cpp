@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -13,11 +14,21 @@
 
 namespace httptest {
 
-Connection::Connection(int port, int receiveBuffer) {
+Connection::Connection(int port, int receiveBuffer, const char* source) {
     fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd_ < 0) return;
     if (receiveBuffer > 0) {
         ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+    }
+    if (source) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        if (::inet_pton(AF_INET, source, &local.sin_addr) != 1 ||
+            ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
     }
     timeval timeout{10, 0};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -67,6 +78,29 @@ bool Connection::PeerClosed() {
     }
 }
 
+void Connection::SetReceiveBuffer(int bytes) {
+    if (fd_ >= 0) ::setsockopt(fd_, SOL_SOCKET, SO_RCVBUF, &bytes, sizeof bytes);
+}
+
+bool Connection::ReadToClose(std::string* rest) {
+    while (Fill()) {
+    }
+    rest->swap(pending_);
+    pending_.clear();
+    char c;
+    return fd_ >= 0 && ::recv(fd_, &c, 1, MSG_DONTWAIT) == 0;
+}
+
+bool Connection::ClosedByPeerWithin(std::chrono::milliseconds wait) {
+    if (fd_ < 0) return true;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
+    char c;
+    const ssize_t n = ::recv(fd_, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    // A reset counts as closed too.
+    return n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+}
+
 std::optional<Response> Connection::Read(bool head) {
     if (fd_ < 0) return std::nullopt;
     std::size_t end;
@@ -77,6 +111,7 @@ std::optional<Response> Connection::Read(bool head) {
     pending_.erase(0, end + 4);
 
     Response response;
+    response.head = block;
     std::size_t lineEnd = block.find("\r\n");
     const std::string statusLine = block.substr(0, lineEnd);
     const std::size_t space = statusLine.find(' ');

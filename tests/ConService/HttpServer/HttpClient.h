@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@ struct Response {
     int status = 0;
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
+    std::string head;  // the status line and header block as received
 
     bool Has(const std::string& name) const { return headers.count(name) != 0; }
     std::string Header(const std::string& name) const {
@@ -24,19 +26,28 @@ struct Response {
 // Content-Length. Reads time out after 10 s so a hung server fails the test.
 class Connection {
 public:
-    // `receiveBuffer` > 0 shrinks SO_RCVBUF, to stall a stream cheaply.
-    explicit Connection(int port, int receiveBuffer = 0);
+    // `receiveBuffer` > 0 shrinks SO_RCVBUF, to stall a stream cheaply;
+    // `source` binds the client end to another loopback address.
+    explicit Connection(int port, int receiveBuffer = 0, const char* source = nullptr);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
     bool connected() const { return fd_ >= 0; }
+    // Sets SO_RCVBUF on the open connection: a stalled reader that resumes.
+    void SetReceiveBuffer(int bytes);
     bool Send(std::string_view bytes);
     // One response; `head` for a HEAD request (no body follows). nullopt when
     // the connection closed or timed out first.
     std::optional<Response> Read(bool head = false);
     // True when the server closed the connection (read returns 0).
     bool PeerClosed();
+    // Reads on until the server closes the connection; false when it is
+    // still open after the read timeout. What came is left in `rest`.
+    bool ReadToClose(std::string* rest);
+    // True when the server has closed or reset the connection, waiting at
+    // most `wait`.
+    bool ClosedByPeerWithin(std::chrono::milliseconds wait);
 
 private:
     bool Fill();

@@ -3,10 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -49,18 +53,31 @@ protected:
         dir_ = nullptr;
     }
 
-    // One server for the suite (civetweb takes a moment to stop); file_root
-    // is emptied for every test, as the server reads it at each request.
+    // One server for the suite; file_root and the catalogue are emptied for
+    // every test, as the server reads both at each request.
     void SetUp() override {
         root_ = *dir_ / "file_root";
         std::filesystem::remove_all(root_);
         std::filesystem::create_directories(root_ + "/image");
+        {
+            std::lock_guard<std::mutex> lock(catalogueMutex_);
+            catalogue_.clear();
+        }
         if (!server_->Running()) {
-            ASSERT_TRUE(server_->Start("127.0.0.1", kPort, root_));
+            ASSERT_TRUE(server_->Start("127.0.0.1", kPort, root_, Lookup));
         }
     }
 
-    // Writes a descriptor file for `narrowPath` and returns its name.
+    // The catalogue as the service hands it to the server.
+    static std::optional<std::string> Lookup(const std::string& digest) {
+        std::lock_guard<std::mutex> lock(catalogueMutex_);
+        const auto it = catalogue_.find(digest);
+        if (it == catalogue_.end()) return std::nullopt;
+        return it->second;
+    }
+
+    // Lists a record for `narrowPath`, writes its descriptor file as the
+    // service does and returns its digest.
     std::string Publish(const std::string& narrowPath) {
         char digest[40];
         std::snprintf(digest, sizeof digest, "%032x", ++published_);
@@ -71,6 +88,8 @@ protected:
         record.digest = digest;
         record.path = narrowPath;
         testutil::WriteFile(root_ + "/" + digest, EncodeDescriptor(record));
+        std::lock_guard<std::mutex> lock(catalogueMutex_);
+        catalogue_[digest] = narrowPath;
         return digest;
     }
 
@@ -88,6 +107,8 @@ protected:
         return out;
     }
 
+    static std::mutex catalogueMutex_;
+    static std::map<std::string, std::string> catalogue_;
     static testutil::TempDir* dir_;
     static std::string clip_;
     static HttpServer* server_;
@@ -95,6 +116,8 @@ protected:
     unsigned published_ = 0;
 };
 
+std::mutex HttpServerTest::catalogueMutex_;
+std::map<std::string, std::string> HttpServerTest::catalogue_;
 testutil::TempDir* HttpServerTest::dir_ = nullptr;
 std::string HttpServerTest::clip_;
 HttpServer* HttpServerTest::server_ = nullptr;
@@ -229,31 +252,52 @@ TEST_F(HttpServerTest, EmptyFileHasNoSatisfiableRange) {
     EXPECT_EQ(ranged->Header("content-range"), "bytes */0");
 }
 
-TEST_F(HttpServerTest, FilesOfFileRootAndDescriptorFailures) {
+// Only what the catalogue lists is served, from the path its record names:
+// files planted in file_root (a descriptor naming a system file, a plain
+// file, a thumbnail of no record) are not found.
+TEST_F(HttpServerTest, TheCatalogueIsTheAllowList) {
+    const std::string video = "the real video";
+    const std::string digest = PublishBytes("real.mp4", video);
     const std::string thumb = "\xFF\xD8\xFF\xE0 not really a jpeg";
-    testutil::WriteFile(root_ + "/image/0123.jpg", thumb);
-    testutil::WriteFile(root_ + "/notes", "plain bytes, no magic");
-    std::string broken = EncodeDescriptor({1, 1, 0, "a.mp4", std::string(32, 'a'), clip_});
-    broken[7] = '\x7F';  // name length far past the end
-    testutil::WriteFile(root_ + "/" + std::string(32, 'b'), broken);
-    const std::string gone = PublishBytes("gone.mp4", "soon deleted");
-    const std::string relative = Publish("relative/clip.mp4");
-    std::filesystem::remove(*dir_ / "gone.mp4");
+    testutil::WriteFile(root_ + "/image/" + digest + ".jpg", thumb);
 
-    const auto image = Exchange(kPort, "GET", "/image/0123.jpg");
-    const auto notes = Exchange(kPort, "GET", "/notes");
-    ASSERT_TRUE(image && notes);
+    const std::string planted(32, 'e');
+    testutil::WriteFile(root_ + "/" + planted,
+                        EncodeDescriptor({1, 1, 0, "passwd", planted, "/etc/passwd"}));
+    testutil::WriteFile(root_ + "/image/" + planted + ".jpg", thumb);
+    testutil::WriteFile(root_ + "/notes", "plain bytes, no magic");
+    testutil::WriteFile(root_ + "/image/notes.jpg", thumb);
+
+    const std::string gone = PublishBytes("gone.mp4", "soon deleted");
+    std::filesystem::remove(*dir_ / "gone.mp4");
+    const std::string relative = Publish("relative/clip.mp4");
+    std::filesystem::create_directories(*dir_ / "folder.mp4");
+    const std::string folder = Publish(*dir_ / "folder.mp4");
+    // A record's descriptor on disk rewritten to name another file: the
+    // record, not the disk, says what is served.
+    const std::string swapped = PublishBytes("swapped.mp4", "listed bytes");
+    testutil::WriteFile(root_ + "/" + swapped,
+                        EncodeDescriptor({1, 1, 0, "passwd", swapped, "/etc/passwd"}));
+
+    const auto real = Exchange(kPort, "GET", "/" + digest);
+    const auto image = Exchange(kPort, "GET", "/image/" + digest + ".jpg");
+    const auto listed = Exchange(kPort, "GET", "/" + swapped);
+    ASSERT_TRUE(real && image && listed);
+    EXPECT_EQ(real->status, 200);
+    EXPECT_EQ(real->body, video);
     EXPECT_EQ(image->status, 200);
     EXPECT_EQ(image->Header("content-type"), "image/jpeg");
     EXPECT_EQ(image->body, thumb);
-    EXPECT_EQ(notes->status, 200);
-    EXPECT_EQ(notes->body, "plain bytes, no magic");
+    EXPECT_EQ(listed->body, "listed bytes");
 
-    for (const std::string& target : {"/" + std::string(32, 'b'), "/" + gone, "/" + relative,
-                                      std::string("/image/0123.jpg/"), std::string("/nothing")}) {
+    for (const std::string& target :
+         {"/" + planted, "/image/" + planted + ".jpg", std::string("/notes"),
+          std::string("/image/notes.jpg"), "/" + gone, "/" + relative, "/" + folder,
+          "/image/" + digest + ".jpg/", "/" + digest + "/", std::string("/nothing")}) {
         const auto r = Exchange(kPort, "GET", target);
         ASSERT_TRUE(r.has_value()) << target;
         EXPECT_EQ(r->status, 404) << target;
+        EXPECT_EQ(r->body.find("root:"), std::string::npos) << target;
     }
 }
 
@@ -364,13 +408,14 @@ TEST_F(HttpServerTest, OnlyGetAndHeadAndNoStockFeatures) {
         EXPECT_FALSE(r->Has("access-control-allow-origin"));
         const auto next = connection.Read();
         ASSERT_TRUE(next.has_value());
-        EXPECT_EQ(next->status, 200);
+        EXPECT_EQ(next->status, 404);  // answered: the body did not swallow it
         EXPECT_FALSE(testutil::FileExists(root_ + "/uploaded"));
     }
 
     const auto cgi = Exchange(kPort, "GET", "/test.cgi");
     ASSERT_TRUE(cgi.has_value());
-    EXPECT_EQ(cgi->body, "#!/bin/sh\necho executed\n");
+    EXPECT_EQ(cgi->status, 404);
+    EXPECT_EQ(cgi->body.find("executed"), std::string::npos);
 
     // A password file does not switch on authentication, and it is a
     // dot-file, so it is never served either.
@@ -383,6 +428,110 @@ TEST_F(HttpServerTest, OnlyGetAndHeadAndNoStockFeatures) {
     EXPECT_FALSE(listing->Has("access-control-allow-origin"));
     EXPECT_FALSE(listing->Has("www-authenticate"));
     EXPECT_EQ(password->status, 404);
+}
+
+// Request heads whose framing is ambiguous or malformed get a clean refusal
+// and a closed connection; nothing of the request comes back in the status
+// line or a header. The odd but valid forms get their proper answer.
+TEST_F(HttpServerTest, RequestHeadTable) {
+    const std::string bytes = Pattern(300);
+    const std::string digest = PublishBytes("table.mp4", bytes);
+    const std::string get = "GET /" + digest + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    std::string fields64 = get;  // Host, 62 more, then Range: 64 fields
+    for (int i = 0; i < 62; ++i) fields64 += "X-Field-" + std::to_string(i) + ": zzECHOzz\r\n";
+    fields64 += "Range: bytes=0-9\r\n";
+
+    struct Case {
+        const char* name;
+        std::string request;
+        int status;
+        std::size_t bodySize;  // checked for 2xx answers
+    };
+    const Case cases[] = {
+        {"two different lengths", get + "Content-Length: 0\r\nContent-Length: 5\r\n\r\nzzECHOzz",
+         400, 0},
+        {"space before colon", get + "Transfer-Encoding : chunked\r\n\r\n0\r\n\r\n", 400, 0},
+        {"length and chunked", get + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n", 400,
+         0},
+        {"chunked not last", get + "Transfer-Encoding: chunked, gzip\r\n\r\n", 400, 0},
+        {"signed length", get + "Content-Length: +0\r\n\r\n", 400, 0},
+        {"no host", "GET /" + digest + " HTTP/1.1\r\n\r\n", 400, 0},
+        {"two hosts", get + "Host: zzECHOzz\r\n\r\n", 400, 0},
+        {"CR LF in the target", "GET /zzECHOzz\r\nX-zzECHOzz: 1 HTTP/1.1\r\nHost: a\r\n\r\n", 400,
+         0},
+        {"bare CR in the target", "GET /zzECHOzz\rX-zzECHOzz: 1 HTTP/1.1\r\nHost: a\r\n\r\n", 400,
+         0},
+        {"asterisk for GET", "GET * HTTP/1.1\r\nHost: a\r\n\r\n", 400, 0},
+        {"other scheme", "GET ftp://zzECHOzz/" + digest + " HTTP/1.1\r\nHost: a\r\n\r\n", 400, 0},
+        {"65 fields", fields64 + "X-One-More: 1\r\n\r\n", 431, 0},
+        {"64 fields", fields64 + "\r\n", 206, 10},
+        {"same length twice", get + "Content-Length: 0\r\nContent-Length: 0\r\n\r\n", 200, 300},
+        {"absolute form",
+         "GET http://127.0.0.1:" + std::to_string(kPort) + "/" + digest +
+             "?zzECHOzz HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n",
+         200, 300},
+        {"OPTIONS *", "OPTIONS * HTTP/1.1\r\nHost: a\r\n\r\n", 200, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection connection(kPort);
+        ASSERT_TRUE(connection.Send(c.request));
+        const auto r = connection.Read();
+        ASSERT_TRUE(r.has_value());
+        EXPECT_EQ(r->status, c.status);
+        EXPECT_EQ(r->head.find("zzECHOzz"), std::string::npos) << r->head;
+        EXPECT_EQ(r->head.find("X-"), std::string::npos) << r->head;
+        if (c.status >= 400) {
+            std::string rest;
+            EXPECT_TRUE(connection.ReadToClose(&rest));
+            EXPECT_EQ(rest.find("zzECHOzz"), std::string::npos) << rest;
+        } else {
+            EXPECT_EQ(r->body.size(), c.bodySize);
+            EXPECT_EQ(r->body, bytes.substr(0, c.bodySize));
+        }
+    }
+    const auto options = Exchange(kPort, "OPTIONS", "*");
+    ASSERT_TRUE(options.has_value());
+    EXPECT_EQ(options->Header("allow"), "GET, HEAD");
+    EXPECT_EQ(options->Header("content-length"), "0");
+}
+
+// One peer holds idle connections, as many as it can open; another peer's
+// request is answered at once, and the first keeps only its share.
+TEST_F(HttpServerTest, IdleConnectionsOfOnePeerDoNotDelayAnother) {
+    const std::string digest = PublishBytes("busy.mp4", Pattern(1000));
+    testutil::WriteFile(root_ + "/image/" + digest + ".jpg", Pattern(5 * 1024));
+    std::vector<std::unique_ptr<Connection>> idle;
+    for (int i = 0; i < 400; ++i) {
+        auto c = std::make_unique<Connection>(kPort, 0, "127.0.0.2");
+        ASSERT_TRUE(c->connected());
+        if (i % 2 == 1) {  // half of them stop in the middle of a request head
+            ASSERT_TRUE(c->Send("GET / HTTP/1.1\r\nHost: a\r\nX-Slow: "));
+        }
+        idle.push_back(std::move(c));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const auto start = std::chrono::steady_clock::now();
+    const auto thumb = Exchange(kPort, "GET", "/image/" + digest + ".jpg");
+    const auto video = Exchange(kPort, "GET", "/" + digest, "Range: bytes=0-99\r\n");
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    ASSERT_TRUE(thumb && video);
+    EXPECT_EQ(thumb->status, 200);
+    EXPECT_EQ(video->status, 206);
+    EXPECT_LT(elapsed, std::chrono::seconds(1));
+
+    // The connections past the peer's share are closed as soon as they are
+    // taken from the queue, which a sanitised build does slowly.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    int closed = 0;
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        closed = 0;
+        for (auto& c : idle) closed += c->ClosedByPeerWithin(std::chrono::milliseconds(0)) ? 1 : 0;
+    } while (closed < 200 && std::chrono::steady_clock::now() < deadline);
+    EXPECT_GE(closed, 200);
+    EXPECT_LT(closed, 400);
 }
 
 TEST_F(HttpServerTest, KeepAliveCarriesSeveralRequests) {
@@ -399,7 +548,7 @@ TEST_F(HttpServerTest, KeepAliveCarriesSeveralRequests) {
     EXPECT_EQ(first->body.size(), 10u);
     EXPECT_EQ(second->status, 200);
     EXPECT_EQ(third->body, Pattern(3000));
-    EXPECT_EQ(third->Header("connection"), "keep-alive");
+    EXPECT_NE(third->Header("connection"), "close");
 
     // The client's wish to close is honoured, and HTTP/1.0 closes by default.
     ASSERT_TRUE(connection.Send(Request("GET", "/" + digest, "Connection: close\r\n")));
@@ -418,15 +567,15 @@ TEST_F(HttpServerTest, KeepAliveCarriesSeveralRequests) {
 
 TEST_F(HttpServerTest, StartFailsWhenThePortIsTaken) {
     HttpServer second;
-    EXPECT_FALSE(second.Start("127.0.0.1", kPort, root_));
+    EXPECT_FALSE(second.Start("127.0.0.1", kPort, root_, Lookup));
     EXPECT_FALSE(second.Running());
     for (const char* ip : {"256.1.1.1", "", "0.0.0.0", "localhost", "127.0.0.1:80"}) {
-        EXPECT_FALSE(second.Start(ip, kPort + 1, root_)) << ip;
+        EXPECT_FALSE(second.Start(ip, kPort + 1, root_, Lookup)) << ip;
     }
     server_->Stop();
     server_->Stop();
     EXPECT_FALSE(server_->Running());
-    EXPECT_TRUE(second.Start("127.0.0.1", kPort, root_));
+    EXPECT_TRUE(second.Start("127.0.0.1", kPort, root_, Lookup));
 }
 
 // 128 phones stall their streams (a paused player stops reading); a thumbnail
@@ -441,7 +590,7 @@ TEST_F(HttpServerTest, ManyStalledStreamsDoNotBlockThumbnails) {
         ::close(fd);
     }
     const std::string digest = Publish(big);
-    testutil::WriteFile(root_ + "/image/t.jpg", Pattern(5 * 1024));
+    testutil::WriteFile(root_ + "/image/" + digest + ".jpg", Pattern(5 * 1024));
 
     std::vector<std::unique_ptr<Connection>> streams;
     for (int i = 0; i < 128; ++i) {
@@ -455,12 +604,16 @@ TEST_F(HttpServerTest, ManyStalledStreamsDoNotBlockThumbnails) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
 
     const auto start = std::chrono::steady_clock::now();
-    const auto thumb = Exchange(kPort, "GET", "/image/t.jpg");
+    const auto thumb = Exchange(kPort, "GET", "/image/" + digest + ".jpg");
     const auto elapsed = std::chrono::steady_clock::now() - start;
     ASSERT_TRUE(thumb.has_value());
     EXPECT_EQ(thumb->status, 200);
     EXPECT_LT(elapsed, std::chrono::seconds(1));
 
+    // The players resume. A window of a few KiB would make reading 512 MiB
+    // one stream after the other outlast the stall timeout of the last ones
+    // on a slow (sanitised, loaded) machine.
+    for (auto& c : streams) c->SetReceiveBuffer(1 << 20);
     int complete = 0;
     for (auto& c : streams) {
         const auto r = c->Read();
