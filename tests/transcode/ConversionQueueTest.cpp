@@ -108,9 +108,18 @@ TEST_F(ConversionQueueTest, OrderAndEventsThroughFinishFailRemoveAndClear) {
     EXPECT_EQ(queue->FindTask("A.mkv", QString::fromStdString(Out("A"))).state, transcode::TS_DONE);
     EXPECT_FALSE(queue->FindTask("A.mkv", QString::fromStdString(Src("A"))).found);
     EXPECT_EQ(awake, (std::vector<bool>{true, true}));
-    ASSERT_TRUE(queue->SaveList());
-    EXPECT_NE(testutil::ReadFile(home / "ConvertList.xml").find("Item0 VideoName=\"A.mkv\""),
-              std::string::npos);
+    // The list on disk holds the converting task with the output it writes,
+    // then the finished one.
+    const std::string list = testutil::ReadFile(home / "ConvertList.xml");
+    EXPECT_NE(list.find("<Item0 VideoName=\"B.mkv\" VideoPath=\"" + Src("B") + "\""),
+              std::string::npos)
+        << list;
+    EXPECT_NE(list.find("VideoConvertType=\"2\" VideoTargetPath=\"" + Out("B") +
+                        "\"/><Item1 "
+                        "VideoName=\"A.mkv\" VideoPath=\"" +
+                        Out("A") + "\""),
+              std::string::npos)
+        << list;
 
     // B fails: it goes before A, C starts where it stands.
     Go("B");
