@@ -47,6 +47,12 @@ void WriteErrno(int fd, int error) {
     // has left us to a reaper already: the signal would never come.
     if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(kExecFailed);
 
+    // Out of the way of the standard descriptors about to be replaced (a
+    // parent started with one of them closed hands out 0, 1 or 2).
+    if (outputFd <= STDERR_FILENO) outputFd = ::fcntl(outputFd, F_DUPFD, STDERR_FILENO + 1);
+    if (errorFd <= STDERR_FILENO) errorFd = ::fcntl(errorFd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    if (outputFd < 0 || errorFd < 0) ::_exit(kExecFailed);
+
     struct sigaction defaults {};
     defaults.sa_handler = SIG_DFL;
     ::sigemptyset(&defaults.sa_mask);
