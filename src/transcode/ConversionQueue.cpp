@@ -5,6 +5,7 @@
 
 #include "platform/AppFolders.h"
 #include "platform/CoalescingWriter.h"
+#include "platform/FileSystem.h"
 #include "platform/KeepAwake.h"
 #include "support/AppSettings.h"
 #include "support/LogRecorder.h"
@@ -35,6 +36,9 @@ void DefaultKeepAwake(bool keepAwake) {
 struct ConversionQueue::Entry {
     ConvertTask task;
     std::unique_ptr<TranscodeJob> job;  // from the task's start on
+    // No file was at the target when the task started: only then is the
+    // target ours to delete after a crash.
+    bool targetIsNew = false;
 };
 
 ConversionQueue::ConversionQueue(const std::string& listFile, QObject* parent)
@@ -328,6 +332,7 @@ void ConversionQueue::StartTask(Entry& entry) {
     // create it: if the program dies meanwhile, the next start knows which
     // file was left unfinished.
     t.targetPath = TargetPathFor(setup.outputFolder, t.name);
+    entry.targetIsNew = !platform::PathExists(t.targetPath.toStdString());
     SaveList();
     entry.job = std::make_unique<TranscodeJob>(std::move(setup));
     if (entry.job->Start()) {
@@ -350,7 +355,7 @@ std::string ConversionQueue::ListXml() const {
         if (t.state != TS_DONE && t.state != TS_CONVERTING) continue;
         items.push_back({t.name, t.path, t.size, t.thumbnailPath, t.duration, t.width, t.height,
                          QString::number(t.state),
-                         t.state == TS_CONVERTING ? t.targetPath : QString()});
+                         t.state == TS_CONVERTING && e->targetIsNew ? t.targetPath : QString()});
     }
     return ConvertListXml(items);
 }

@@ -307,4 +307,22 @@ TEST_F(ConversionQueueTest, ProgressReachesTheHandler) {
     EXPECT_EQ(transcode::TaskStatusText(transcode::TS_CONVERTING, 37), "已转码：37 %");
 }
 
+// The output a crash may leave half-written is named in the list only when
+// the task made it: a file that was there before is never the next start's
+// to delete.
+TEST_F(ConversionQueueTest, TheListNamesOnlyAnOutputTheTaskCreates) {
+    const std::string list = home / "ConvertList.xml";
+    for (bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "file there before" : "new file");
+        const std::string name = existed ? "old" : "new";
+        if (existed) testutil::WriteFile(Out(name), "the user's own file");
+        Add(name, "progress:1\nwaitfile:" + Gate(name) + "\nexit:1\n");
+        const bool named = testutil::ReadFile(list).find("VideoTargetPath=\"" + Out(name) + "\"") !=
+                           std::string::npos;
+        EXPECT_NE(named, existed) << testutil::ReadFile(list);
+        Go(name);
+        ASSERT_TRUE(WaitFor([&] { return StateOf(name) == transcode::TS_FAILED; }));
+    }
+}
+
 }  // namespace
