@@ -252,15 +252,18 @@ TEST(HeadlessProgramTest, KilledDuringAConversionLeavesNoTranscoderAndNoPartialO
         Program program({"--headless", "--ip", "127.0.0.1", "--home", home.path(), "--convert",
                          clip});
         ASSERT_TRUE(program.WaitFor("converting [1-9][0-9]*% ", 60000)) << program.output;
-        const std::vector<pid_t> transcoders = FfmpegChildrenOf(program.pid());
-        ASSERT_EQ(transcoders.size(), 1u) << program.output;
+        // The transcoder, and a thumbnail maker if one still runs.
+        const std::vector<pid_t> children = FfmpegChildrenOf(program.pid());
+        ASSERT_FALSE(children.empty()) << program.output;
         ASSERT_TRUE(testutil::FileExists(output));
         EXPECT_NE(testutil::ReadFile(home / "ConvertList.xml")
                       .find("VideoConvertType=\"2\" VideoTargetPath=\"" + output + "\""),
                   std::string::npos);
 
         program.Kill();
-        EXPECT_FALSE(RunsWithin(transcoders[0], 2000)) << "ffmpeg converts on for a dead parent";
+        for (pid_t child : children)
+            EXPECT_FALSE(RunsWithin(child, 2000))
+                << "ffmpeg " << child << " runs on for a dead parent";
         EXPECT_NE(program.output.find("conversion started " + clip), std::string::npos);
     }
     // The half-written file is still there until the next start.
