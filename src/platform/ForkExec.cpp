@@ -44,8 +44,13 @@ void WriteErrno(int fd, int error) {
 // In the child: async-signal-safe calls only. Never returns.
 [[noreturn]] void RunChild(const ExecPlan& plan, int outputFd, int errorFd, pid_t parent) {
     // Dies with the forking thread. A parent that died before this line
-    // has left us to a reaper already: the signal would never come.
-    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent) ::_exit(kExecFailed);
+    // has left us to a reaper already: the signal would never come, and
+    // nobody waits for our report.
+    if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0) {
+        WriteErrno(errorFd, errno);
+        ::_exit(kExecFailed);
+    }
+    if (::getppid() != parent) ::_exit(kExecFailed);
 
     // Out of the way of the standard descriptors about to be replaced (a
     // parent started with one of them closed hands out 0, 1 or 2).
