@@ -49,7 +49,8 @@ Program::StartReport Program::Start(const std::string& ip) {
     // they were meant to replace are whole, so they go.
     const std::string home = platform::DataHome();
     const int stale = platform::RemoveStaleTemporaries(home) +
-                      platform::RemoveStaleTemporaries(home + "/file_root");
+                      platform::RemoveStaleTemporaries(home + "/file_root") +
+                      platform::RemoveStaleTemporaries(home + "/file_root/image");
     report.settingsProblems = support::LoadSettings();
     std::string outputProblem;
     support::ResolveOutputFolders(&outputProblem);

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <random>
 
 #include "library/JpegSize.h"
 #include "library/ThumbnailCommand.h"
@@ -16,12 +17,29 @@ struct ThumbnailMaker::Job {
     std::uint64_t id = 0;
     std::string input;
     std::string output;
+    // ffmpeg writes here, beside the output, and only a picture that decodes
+    // is renamed over it: a kill half-way leaves a hidden temporary that the
+    // next start removes, never a truncated thumbnail.
+    std::string scratch;
     std::int64_t seekMs = kThumbnailSeekMs;
     Done done;
     std::atomic<bool> cancelled{false};
     std::mutex childMutex;
     platform::ChildProcess* child = nullptr;  // guarded by childMutex while an attempt runs
 };
+
+namespace {
+
+// ".<name>.tmp<digits>" beside `path`, the name start-up cleans away.
+std::string ScratchPathFor(const std::string& path) {
+    thread_local std::mt19937_64 rng{std::random_device{}()};
+    const std::size_t slash = path.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, base) + "." + path.substr(base) + ".tmp" +
+           std::to_string(rng() % 1000000000ULL);
+}
+
+}  // namespace
 
 ThumbnailMaker::ThumbnailMaker(int slotCount)
     : slots_(slotCount < 1 ? 1 : slotCount), pool_(slots_) {}
@@ -43,6 +61,7 @@ bool ThumbnailMaker::Request(std::uint64_t id, const std::string& input, const s
     job->id = id;
     job->input = input;
     job->output = output;
+    job->scratch = ScratchPathFor(output);
     job->seekMs = ThumbnailSeekMs(durationMs);
     job->done = std::move(done);
     {
@@ -90,14 +109,19 @@ void ThumbnailMaker::Run(const std::shared_ptr<Job>& job) {
     // the file, and a second run would write nothing again.
     ++outcome.attempts;
     outcome.keyFrame =
-        Attempt(*job, KeyFrameThumbnailArguments(job->input, job->output, job->seekMs),
+        Attempt(*job, KeyFrameThumbnailArguments(job->input, job->scratch, job->seekMs),
                 &outcome.why, &final);
     outcome.ok = outcome.keyFrame;
     for (int exact = 0; !outcome.ok && !job->cancelled && !final && exact < kAttempts; ++exact) {
         ++outcome.attempts;
-        outcome.ok = Attempt(*job, ExactThumbnailArguments(job->input, job->output, job->seekMs),
+        outcome.ok = Attempt(*job, ExactThumbnailArguments(job->input, job->scratch, job->seekMs),
                              &outcome.why, &final);
     }
+    if (outcome.ok && ::rename(job->scratch.c_str(), job->output.c_str()) != 0) {
+        outcome.ok = false;
+        outcome.why = "cannot rename the picture to " + job->output;
+    }
+    ::unlink(job->scratch.c_str());  // what a failed run left
     if (outcome.ok) outcome.why.clear();
     outcome.cancelled = job->cancelled.load();
     // A picture that does not decode would only make phones and the tile show
@@ -154,10 +178,10 @@ bool ThumbnailMaker::Attempt(Job& job, const std::vector<std::string>& arguments
         // Killed half-way (the entry went, or the program ends): the child is
         // reaped, so nothing writes the file any more; a partial picture must
         // not stay behind.
-        ::unlink(job.output.c_str());
+        ::unlink(job.scratch.c_str());
         return false;
     }
-    const PictureSize size = JpegFileSize(job.output);
+    const PictureSize size = JpegFileSize(job.scratch);
     if (size.width > 0) return true;
     *why = timedOut ? "ffmpeg took longer than " + std::to_string(kAttemptTimeoutMs / 1000) + " s"
                     : "ffmpeg " + ended.Describe() + " without a usable picture";

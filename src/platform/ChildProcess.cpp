@@ -3,66 +3,16 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 
-extern char** environ;
+#include "platform/ForkExec.h"
+#include "platform/SpawnThread.h"
 
 namespace platform {
-namespace {
-
-// Owns the spawn attributes for the length of one Start.
-class SpawnSetup {
-public:
-    SpawnSetup() {
-        ok_ = ::posix_spawn_file_actions_init(&actions_) == 0;
-        ok_ = ::posix_spawnattr_init(&attr_) == 0 && ok_;
-    }
-    ~SpawnSetup() {
-        ::posix_spawn_file_actions_destroy(&actions_);
-        ::posix_spawnattr_destroy(&attr_);
-    }
-    SpawnSetup(const SpawnSetup&) = delete;
-    SpawnSetup& operator=(const SpawnSetup&) = delete;
-
-    // stdout and stderr to `writeEnd`, stdin from /dev/null, nothing else
-    // open; default signal handling and an empty mask, whatever ours are.
-    int Prepare(int writeEnd) {
-        if (!ok_) return ENOMEM;
-        int rc = ::posix_spawn_file_actions_adddup2(&actions_, writeEnd, STDOUT_FILENO);
-        if (rc == 0) rc = ::posix_spawn_file_actions_adddup2(&actions_, writeEnd, STDERR_FILENO);
-        if (rc == 0) {
-            rc = ::posix_spawn_file_actions_addopen(&actions_, STDIN_FILENO, "/dev/null", O_RDONLY,
-                                                    0);
-        }
-        // Descriptors another thread opened without O_CLOEXEC are closed too.
-        if (rc == 0) rc = ::posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
-        sigset_t none;
-        sigset_t all;
-        ::sigemptyset(&none);
-        ::sigfillset(&all);
-        if (rc == 0) rc = ::posix_spawnattr_setsigmask(&attr_, &none);
-        if (rc == 0) rc = ::posix_spawnattr_setsigdefault(&attr_, &all);
-        if (rc == 0) {
-            rc = ::posix_spawnattr_setflags(&attr_, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-        }
-        return rc;
-    }
-
-    const posix_spawn_file_actions_t* actions() const { return &actions_; }
-    const posix_spawnattr_t* attr() const { return &attr_; }
-
-private:
-    bool ok_ = false;
-    posix_spawn_file_actions_t actions_{};
-    posix_spawnattr_t attr_{};
-};
-
-}  // namespace
 
 std::string ChildOutcome::Describe() const {
     switch (kind) {
@@ -95,27 +45,14 @@ bool ChildProcess::Start(const std::string& program, const std::vector<std::stri
         return false;
     };
 
-    std::vector<char*> argv;
-    argv.reserve(args.size() + 2);
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-
+    const ExecPlan plan(program, args);
     int pipeFds[2];
     if (::pipe2(pipeFds, O_CLOEXEC) != 0) return fail(errno);
-    SpawnSetup setup;
-    int rc = setup.Prepare(pipeFds[1]);
+    // A failed exec (missing program, no execute permission, bad format)
+    // comes back as the result, so a child that never ran is told apart
+    // from one that ran and failed.
     pid_t pid = 0;
-    if (rc == 0) {
-        // glibc's posix_spawn reports a failed exec (missing program, no
-        // execute permission, bad format) as its result, so a child that
-        // never ran is told apart from one that ran and failed.
-        const bool searchPath = program.find('/') == std::string::npos;
-        rc = searchPath ? ::posix_spawnp(&pid, program.c_str(), setup.actions(), setup.attr(),
-                                         argv.data(), environ)
-                        : ::posix_spawn(&pid, program.c_str(), setup.actions(), setup.attr(),
-                                        argv.data(), environ);
-    }
+    const int rc = SpawnThread::Process().Spawn(plan, pipeFds[1], &pid);
     // Only the child may hold the write end, so that its exit closes the pipe.
     ::close(pipeFds[1]);
     if (rc != 0) {

@@ -34,6 +34,10 @@ struct ChildOutcome {
 // with "\r", so chunks are not lines), sees the end as the pipe closing, then
 // collects the exit status with Wait.
 //
+// The child dies with the program: it gets SIGKILL when the process ends in
+// any way, kill -9 included (see SpawnThread for how), so no transcoder goes
+// on writing a file that nothing will record.
+//
 // Kill may be called from any thread while another one blocks in Read or Wait;
 // it only ever signals this object's own child, never a recycled pid. The
 // destructor kills and reaps a child still running, so none is left a zombie.

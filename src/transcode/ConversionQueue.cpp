@@ -13,6 +13,7 @@
 #include "transcode/ConvertListFile.h"
 #include "transcode/OutputNaming.h"
 #include "transcode/TranscodeJob.h"
+#include "transcode/UnfinishedOutputs.h"
 
 namespace transcode {
 namespace {
@@ -35,6 +36,9 @@ void DefaultKeepAwake(bool keepAwake) {
 struct ConversionQueue::Entry {
     ConvertTask task;
     std::unique_ptr<TranscodeJob> job;  // from the task's start on
+    // No file was at the target when the task started: only then is the
+    // target ours to delete after a crash.
+    bool targetIsNew = false;
 };
 
 ConversionQueue::ConversionQueue(const std::string& listFile, QObject* parent)
@@ -84,10 +88,11 @@ QString ConversionQueue::AddTask(const QString& name, const QString& path, const
     EntryPtr owned = CreateEntry(name, path, size, thumbnailPath, duration, width, height);
     Entry* entry = owned.get();
     if (!IsConverting()) {
+        // In the list before it starts: the start saves the list with it.
+        entries_.insert(entries_.begin(), std::move(owned));
         StartTask(*entry);
         SetKeepAwake(support::Settings().ComSleepUnSleep == 1);
         Notify(TaskEvent::Kind::Started, entry->task);
-        entries_.insert(entries_.begin(), std::move(owned));
     } else {
         entry->task.state = TS_WAITING;
         Notify(TaskEvent::Kind::Waiting, entry->task);
@@ -210,7 +215,11 @@ void ConversionQueue::OnFinished(const QString& key) {
     }
     // A task that finishes while another converts stays where it is.
     if (found >= 0 && !IsConverting()) {
+        // The finished task is back in the list before the next one starts,
+        // so that every list saved from here on records its output.
         EntryPtr finished = TakeAt(found);
+        finished->task.path = finished->task.targetPath;
+        InsertBeforeFirst(std::move(finished), {TS_DONE});
         const int waiting = IndexOfState(TS_WAITING);
         const bool keepAwake = support::Settings().ComSleepUnSleep == 1;
         if (waiting >= 0) {
@@ -221,12 +230,16 @@ void ConversionQueue::OnFinished(const QString& key) {
             Notify(TaskEvent::Kind::Started, started.task);
             if (keepAwake) SetKeepAwake(true);
         }
-        finished->task.path = finished->task.targetPath;
-        InsertBeforeFirst(std::move(finished), {TS_DONE});
     }
     ReleaseKeepAwakeIfIdle();
     if (found >= 0) emit listChanged();
-    ScheduleSave();
+    // On disk before the library hears of the output (the event is queued)
+    // and records it elsewhere: a crash in between must not leave an output
+    // that the list still names as unfinished.
+    if (found >= 0)
+        SaveList();
+    else
+        ScheduleSave();
 }
 
 void ConversionQueue::OnFailed(const QString& key) {
@@ -313,9 +326,15 @@ void ConversionQueue::StartTask(Entry& entry) {
     setup.outputFolder = OutputFolder();
     setup.queue = this;
     setup.mailbox = &mailbox_;
-    entry.job = std::make_unique<TranscodeJob>(std::move(setup));
     t.state = TS_CONVERTING;
     t.progress = 0;
+    // The output is on disk in ConvertList.xml before the transcoder may
+    // create it: if the program dies meanwhile, the next start knows which
+    // file was left unfinished.
+    t.targetPath = TargetPathFor(setup.outputFolder, t.name);
+    entry.targetIsNew = !platform::PathExists(t.targetPath.toStdString());
+    SaveList();
+    entry.job = std::make_unique<TranscodeJob>(std::move(setup));
     if (entry.job->Start()) {
         t.targetPath = entry.job->targetPath();
     } else {
@@ -331,9 +350,12 @@ std::string ConversionQueue::ListXml() const {
     std::vector<ConvertListItem> items;
     for (const EntryPtr& e : entries_) {
         const ConvertTask& t = e->task;
-        if (t.state != TS_DONE) continue;
+        // The converting task comes back interrupted after a crash, and its
+        // output names the file to clean up.
+        if (t.state != TS_DONE && t.state != TS_CONVERTING) continue;
         items.push_back({t.name, t.path, t.size, t.thumbnailPath, t.duration, t.width, t.height,
-                         QString::number(t.state)});
+                         QString::number(t.state),
+                         t.state == TS_CONVERTING && e->targetIsNew ? t.targetPath : QString()});
     }
     return ConvertListXml(items);
 }
@@ -370,6 +392,7 @@ std::string ConversionQueue::LoadList() {
         support::LogPost(problem, kLogTag);
         return problem;
     }
+    RemoveUnfinishedOutputs(read.items);
     for (const ConvertListItem& item : read.items) {
         EntryPtr entry =
             CreateEntry(item.videoName, item.videoPath, item.videoSize, item.videoScreenPath,

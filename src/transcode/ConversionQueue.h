@@ -23,7 +23,9 @@ class TranscodeJob;
 // The conversion tasks, run one at a time in queue order: the converting task
 // first, then the waiting ones in the order they came (unless pinned), then
 // the failed, interrupted and finished ones. Finished tasks are kept in
-// ConvertList.xml across runs.
+// ConvertList.xml across runs, and so is the converting task with its output
+// path, written before the transcoder starts: after a crash it comes back
+// interrupted and its half-written output is deleted.
 //
 // Threads: every operation runs on the thread that owns the queue (the UI
 // thread). Jobs run on threads of their own and report only to the queue, by
@@ -107,9 +109,10 @@ public:
     bool SaveList(std::string* error = nullptr);
 
     // Appends the tasks of ConvertList.xml. Tasks stored in a running state
-    // come back interrupted. A file that cannot be read is set aside (never
-    // overwritten by a later save) and the returned line tells the user; it
-    // is empty when all went well or there was no file.
+    // come back interrupted, and the output a converting one had begun is
+    // deleted (RemoveUnfinishedOutputs). A file that cannot be read is set
+    // aside (never overwritten by a later save) and the returned line tells
+    // the user; it is empty when all went well or there was no file.
     std::string LoadList();
 
     std::vector<ConvertTask> Tasks() const;

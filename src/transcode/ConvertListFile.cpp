@@ -9,6 +9,7 @@ namespace {
 struct Field {
     const char* name;
     QString ConvertListItem::*member;
+    bool optional = false;  // left out when empty, so older files and readers still match
 };
 
 constexpr Field kFields[] = {
@@ -20,6 +21,7 @@ constexpr Field kFields[] = {
     {"VideoWidth", &ConvertListItem::videoWidth},
     {"VideoHeight", &ConvertListItem::videoHeight},
     {"VideoConvertType", &ConvertListItem::videoConvertType},
+    {"VideoTargetPath", &ConvertListItem::videoTargetPath, true},
 };
 
 }  // namespace
@@ -30,8 +32,10 @@ std::string ConvertListXml(const std::vector<ConvertListItem>& items) {
     int counter = 0;
     for (const ConvertListItem& item : items) {
         pugi::xml_node node = root.append_child(("Item" + std::to_string(counter++)).c_str());
-        for (const Field& field : kFields)
+        for (const Field& field : kFields) {
+            if (field.optional && (item.*field.member).isEmpty()) continue;
             node.append_attribute(field.name) = (item.*field.member).toStdString().c_str();
+        }
     }
     std::ostringstream out;
     doc.save(out, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);

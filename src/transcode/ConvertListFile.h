@@ -6,7 +6,8 @@
 
 namespace transcode {
 
-// One Item of ConvertList.xml: the texts of a finished task.
+// One Item of ConvertList.xml: the texts of a finished task, or of the task
+// that was converting when the file was written.
 struct ConvertListItem {
     QString videoName;
     QString videoPath;  // the converted file
@@ -16,11 +17,15 @@ struct ConvertListItem {
     QString videoWidth;
     QString videoHeight;
     QString videoConvertType;  // the task state as "%d"
+    // The output a converting task is writing; written only when not empty
+    // (finished tasks have it in videoPath).
+    QString videoTargetPath;
 };
 
 // ConvertList.xml: root element ConvertList, one element Item0, Item1, ...
-// per item with the eight attributes in the order of the struct, no XML
-// declaration and no whitespace, UTF-8.
+// per item with the eight attributes in the order of the struct (and
+// VideoTargetPath when there is one), no XML declaration and no whitespace,
+// UTF-8.
 std::string ConvertListXml(const std::vector<ConvertListItem>& items);
 
 struct ConvertListRead {

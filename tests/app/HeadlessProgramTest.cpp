@@ -14,7 +14,10 @@
 #include <ctime>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <regex>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include "common/TestUtil.h"
@@ -79,12 +82,67 @@ public:
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
 
+    // kill -9: the program gets no chance to stop anything.
+    void Kill() {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+
+    pid_t pid() const { return pid_; }
+
     std::string output;
 
 private:
     pid_t pid_ = -1;
     int fd_ = -1;
 };
+
+// The process's command name and state from /proc/<pid>/stat, and its parent.
+struct ProcStat {
+    bool exists = false;
+    std::string comm;
+    char state = '?';
+    pid_t ppid = 0;
+};
+
+ProcStat ReadStat(pid_t pid) {
+    ProcStat st;
+    std::ifstream file("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(file, text)) return st;
+    const std::size_t open = text.find('(');
+    const std::size_t close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos) return st;
+    st.exists = true;
+    st.comm = text.substr(open + 1, close - open - 1);
+    std::istringstream rest(text.substr(close + 2));
+    rest >> st.state >> st.ppid;
+    return st;
+}
+
+std::vector<pid_t> FfmpegChildrenOf(pid_t parent) {
+    std::vector<pid_t> children;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const pid_t pid = static_cast<pid_t>(std::stoi(name));
+        const ProcStat st = ReadStat(pid);
+        if (st.exists && st.ppid == parent && st.comm == "ffmpeg") children.push_back(pid);
+    }
+    return children;
+}
+
+// Gone, or a zombie nobody has reaped yet: in either case it runs no more.
+bool RunsWithin(pid_t pid, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const ProcStat st = ReadStat(pid);
+        if (!st.exists || st.state == 'Z' || st.state == 'X') return false;
+        if (std::chrono::steady_clock::now() > deadline) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 TEST(HeadlessProgramTest, PublishesServesAndRemembersFiles) {
     testutil::TempDir home;
@@ -181,6 +239,42 @@ TEST(HeadlessProgramTest, ConvertsPublishesAndRemembersTheResult) {
         << again.output;
     EXPECT_TRUE(again.WaitFor("loaded " + outputDigest)) << again.output;
     EXPECT_EQ(again.Stop(SIGTERM), 0);
+}
+
+TEST(HeadlessProgramTest, KilledDuringAConversionLeavesNoTranscoderAndNoPartialOutput) {
+    testutil::TempDir home;
+    ::setenv("XDG_RUNTIME_DIR", home.path().c_str(), 1);
+    // Long enough to be caught half-way: a minute of 720p to convert.
+    const std::string clip = home / "long trip.mp4";
+    ASSERT_TRUE(testutil::MakeClip(clip, 60, 1280, 720, true));
+    const std::string output = home / "appData/converted/long trip.mp4";
+    {
+        Program program({"--headless", "--ip", "127.0.0.1", "--home", home.path(), "--convert",
+                         clip});
+        ASSERT_TRUE(program.WaitFor("converting [1-9][0-9]*% ", 60000)) << program.output;
+        // The transcoder, and a thumbnail maker if one still runs.
+        const std::vector<pid_t> children = FfmpegChildrenOf(program.pid());
+        ASSERT_FALSE(children.empty()) << program.output;
+        ASSERT_TRUE(testutil::FileExists(output));
+        EXPECT_NE(testutil::ReadFile(home / "ConvertList.xml")
+                      .find("VideoConvertType=\"2\" VideoTargetPath=\"" + output + "\""),
+                  std::string::npos);
+
+        program.Kill();
+        for (pid_t child : children)
+            EXPECT_FALSE(RunsWithin(child, 2000))
+                << "ffmpeg " << child << " runs on for a dead parent";
+        EXPECT_NE(program.output.find("conversion started " + clip), std::string::npos);
+    }
+    // The half-written file is still there until the next start.
+    EXPECT_TRUE(testutil::FileExists(output));
+
+    Program again({"--headless", "--ip", "127.0.0.1", "--home", home.path()});
+    EXPECT_TRUE(again.WaitFor("conversion interrupted " + clip)) << again.output;
+    EXPECT_FALSE(testutil::FileExists(output));
+    // Nothing stands in the way of the same name: no "long trip(1).mp4" later.
+    EXPECT_FALSE(testutil::FileExists(home / "appData/converted/long trip(1).mp4"));
+    EXPECT_EQ(again.Stop(SIGTERM), 0) << again.output;
 }
 
 TEST(HeadlessProgramTest, CheckUpdateAsksAndLeavesWithoutTheService) {

@@ -2,6 +2,7 @@
 // follows the seek point, the exact frame otherwise, the middle of short
 // clips, clean failure, and cancelling.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -14,6 +15,7 @@
 #include "library/ThumbnailMaker.h"
 #include "platform/ChildProcess.h"
 #include "platform/FfmpegLocator.h"
+#include "platform/FileSystem.h"
 
 using library::ThumbnailMaker;
 
@@ -178,6 +180,33 @@ TEST_F(ThumbnailTest, CancelDuringTheKeyFrameRunStartsNoExactRun) {
     EXPECT_EQ(testutil::ReadFile(fake + ".log"), "run\n");
     EXPECT_FALSE(testutil::FileExists(picture));
     EXPECT_EQ(maker.Pending(), 0);
+}
+
+TEST_F(ThumbnailTest, APictureOnlyEverAppearsWhole) {
+    // An ffmpeg that writes the start of a JPEG to its output and hangs, as
+    // one does when the program is killed half-way.
+    const std::string fake = dir / "ffmpeg";
+    testutil::WriteFile(fake,
+                        "#!/bin/sh\nfor a; do out=$a; done\nprintf '\\377\\330half' > \"$out\"\n"
+                        "echo run >> \"$0.log\"\nexec sleep 30\n");
+    ASSERT_EQ(testutil::RunCommand("chmod +x '" + fake + "'"), 0);
+    const FfmpegProgramOverride useFake(fake);
+    ::mkdir((dir / "image").c_str(), 0755);
+    const std::string picture = dir / "image/out.jpg";
+    testutil::WriteFile(picture, "the earlier picture");
+
+    ASSERT_TRUE(maker.Request(3, dir / "clip.mp4", picture, 20000, Recorder()));
+    for (int i = 0; i < 500 && !testutil::FileExists(fake + ".log"); ++i) ::usleep(10000);
+    ASSERT_TRUE(testutil::FileExists(fake + ".log"));
+    // The half picture is a hidden temporary that start-up clears away.
+    EXPECT_EQ(testutil::ReadFile(picture), "the earlier picture");
+    EXPECT_EQ(platform::RemoveStaleTemporaries(dir / "image"), 1);
+
+    maker.Cancel(3);
+    maker.Wait();
+    EXPECT_EQ(
+        testutil::RunCommand("test -z \"$(ls -A '" + dir / "image" + "' | grep -v '^out.jpg$')\""),
+        0);
 }
 
 }  // namespace

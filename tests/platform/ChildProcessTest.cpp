@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <chrono>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,6 +37,25 @@ std::string ReadAll(ChildProcess& child, int* chunks = nullptr) {
 
 // True while `pid` exists in any state, a zombie included.
 bool ProcessExists(pid_t pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
+
+// True while `pid` runs: it exists and is not a zombie waiting to be reaped.
+bool ProcessRuns(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text;
+    if (!std::getline(stat, text)) return false;
+    const std::size_t close = text.rfind(')');
+    return close != std::string::npos && close + 2 < text.size() && text[close + 2] != 'Z' &&
+           text[close + 2] != 'X';
+}
+
+bool WaitUntilGone(pid_t pid, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (ProcessRuns(pid)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 struct RunCase {
     const char* name;
@@ -170,6 +191,40 @@ TEST(ChildProcess, NoZombieAfterAnEndOrADestroyWhileRunning) {
         EXPECT_EQ(::waitpid(pid, nullptr, WNOHANG), -1);
         EXPECT_EQ(errno, ECHILD);
     }
+}
+
+// The kernel's parent-death signal follows the thread that forked: a child
+// started from a worker thread that then retires must keep running.
+TEST(ChildProcess, OutlivesTheThreadThatStartedIt) {
+    ChildProcess child;
+    bool started = false;
+    std::thread([&] { started = child.Start(FAKE_CHILD, {"sleep:300", "out:alive"}); }).join();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(ReadAll(child), "alive");
+    const ChildOutcome outcome = child.Wait();
+    EXPECT_EQ(outcome.kind, Kind::Exited) << outcome.Describe();
+}
+
+// kill -9 of the program ends its children (started from threads that have
+// ended since) at once; none is left converting for a parent that is gone.
+TEST(ChildProcess, ChildrenDieWithTheirProgram) {
+    ChildProcess program;
+    ASSERT_TRUE(program.Start(SPAWN_PROBE, {"3", FAKE_CHILD, "sleep:20000"}));
+    std::string output;
+    std::string chunk;
+    while (output.find("ready\n") == std::string::npos &&
+           program.Read(chunk, 4095, 10000) == ChildProcess::ReadResult::Data)
+        output += chunk;
+    std::vector<pid_t> children;
+    const std::regex line("child ([0-9]+)\n");
+    for (std::sregex_iterator it(output.begin(), output.end(), line), end; it != end; ++it)
+        children.push_back(static_cast<pid_t>(std::stoi((*it)[1])));
+    ASSERT_EQ(children.size(), 3u) << output;
+    for (pid_t pid : children) EXPECT_TRUE(ProcessRuns(pid)) << pid;
+
+    program.Kill();
+    EXPECT_EQ(program.Wait().signal, SIGKILL);
+    for (pid_t pid : children) EXPECT_TRUE(WaitUntilGone(pid, 2000)) << "still running: " << pid;
 }
 
 }  // namespace

@@ -108,9 +108,18 @@ TEST_F(ConversionQueueTest, OrderAndEventsThroughFinishFailRemoveAndClear) {
     EXPECT_EQ(queue->FindTask("A.mkv", QString::fromStdString(Out("A"))).state, transcode::TS_DONE);
     EXPECT_FALSE(queue->FindTask("A.mkv", QString::fromStdString(Src("A"))).found);
     EXPECT_EQ(awake, (std::vector<bool>{true, true}));
-    ASSERT_TRUE(queue->SaveList());
-    EXPECT_NE(testutil::ReadFile(home / "ConvertList.xml").find("Item0 VideoName=\"A.mkv\""),
-              std::string::npos);
+    // The list on disk holds the converting task with the output it writes,
+    // then the finished one.
+    const std::string list = testutil::ReadFile(home / "ConvertList.xml");
+    EXPECT_NE(list.find("<Item0 VideoName=\"B.mkv\" VideoPath=\"" + Src("B") + "\""),
+              std::string::npos)
+        << list;
+    EXPECT_NE(list.find("VideoConvertType=\"2\" VideoTargetPath=\"" + Out("B") +
+                        "\"/><Item1 "
+                        "VideoName=\"A.mkv\" VideoPath=\"" +
+                        Out("A") + "\""),
+              std::string::npos)
+        << list;
 
     // B fails: it goes before A, C starts where it stands.
     Go("B");
@@ -296,6 +305,24 @@ TEST_F(ConversionQueueTest, ProgressReachesTheHandler) {
     EXPECT_EQ(keysSeen, std::set<QString>{keys["A"]});
     EXPECT_EQ(queue->Task(keys["A"])->progress, 100);
     EXPECT_EQ(transcode::TaskStatusText(transcode::TS_CONVERTING, 37), "已转码：37 %");
+}
+
+// The output a crash may leave half-written is named in the list only when
+// the task made it: a file that was there before is never the next start's
+// to delete.
+TEST_F(ConversionQueueTest, TheListNamesOnlyAnOutputTheTaskCreates) {
+    const std::string list = home / "ConvertList.xml";
+    for (bool existed : {false, true}) {
+        SCOPED_TRACE(existed ? "file there before" : "new file");
+        const std::string name = existed ? "old" : "new";
+        if (existed) testutil::WriteFile(Out(name), "the user's own file");
+        Add(name, "progress:1\nwaitfile:" + Gate(name) + "\nexit:1\n");
+        const bool named = testutil::ReadFile(list).find("VideoTargetPath=\"" + Out(name) + "\"") !=
+                           std::string::npos;
+        EXPECT_NE(named, existed) << testutil::ReadFile(list);
+        Go(name);
+        ASSERT_TRUE(WaitFor([&] { return StateOf(name) == transcode::TS_FAILED; }));
+    }
 }
 
 }  // namespace

@@ -144,4 +144,45 @@ TEST_F(ConvertListFileTest, AFailedSaveIsReportedAndLeavesTheList) {
     EXPECT_EQ(queue.Tasks().size(), 1u);
 }
 
+// A program killed while converting left ConvertList.xml naming the output
+// it was writing. The next start deletes that file, and only that one.
+TEST_F(ConvertListFileTest, LoadDeletesTheOutputAKilledRunLeftUnfinished) {
+    const std::string out = home / "out";
+    ::mkdir(out.c_str(), 0755);
+    auto running = [&](int n, const std::string& name, int type, const std::string& target) {
+        std::string item = Item(n, name, type);
+        return item.insert(item.size() - 2, " VideoTargetPath=\"" + target + "\"");
+    };
+    auto done = [&](int n, const std::string& name) {
+        std::string item = Item(n, name, 3);
+        const std::size_t at = item.find("/v/" + name);
+        return item.replace(at, 3 + name.size(), out + "/" + name);
+    };
+    for (const char* name : {"cut.mp4", "done.mp4", "failed.mp4", "old.mp4"})
+        testutil::WriteFile(out + "/" + name, "partial");
+    testutil::WriteFile(ListFile(),
+                        "<ConvertList>" + running(0, "cut.mp4", 2, out + "/cut.mp4") +
+                            // Names a finished task's output: that file is a whole result.
+                            running(1, "again.mp4", 2, out + "/done.mp4") + done(2, "done.mp4") +
+                            // Only running states name an unfinished file.
+                            running(3, "failed.mp4", 9, out + "/failed.mp4") +
+                            // Written before outputs were recorded: nothing to go by.
+                            Item(4, "old.mp4", 2) + running(5, "gone.mp4", 2, out + "/gone.mp4") +
+                            "</ConvertList>");
+
+    ConversionQueue queue;
+    panel.Attach(queue);
+    queue.LoadList();
+    EXPECT_FALSE(testutil::FileExists(out + "/cut.mp4"));
+    for (const char* kept : {"done.mp4", "failed.mp4", "old.mp4"})
+        EXPECT_TRUE(testutil::FileExists(out + "/" + kept)) << kept;
+    const auto tasks = queue.Tasks();
+    ASSERT_EQ(tasks.size(), 6u);
+    EXPECT_EQ(tasks[0].state, transcode::TS_INTERRUPTED);
+    EXPECT_EQ(tasks[0].path, "/v/cut.mp4");  // the source, as the library knows it
+    EXPECT_EQ(tasks[0].targetPath, "");
+    transcodetest::Settle(20);
+    EXPECT_EQ(panel.Events()[0], "6:/v/cut.mp4");
+}
+
 }  // namespace
