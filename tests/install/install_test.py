@@ -30,6 +30,8 @@ from desktop import Failure, wait_until  # noqa: E402
 
 APP_ID = "com.zorvik.ZorvikVRClient"
 TITLE = "Zorvik助手"
+# A name longer than the library takes (60 characters) is refused.
+LONG_NAME = "a" * 61 + ".mp4"
 ICON_SIZES = ("16x16", "24x24", "32x32", "48x48", "64x64", "128x128", "256x256")
 
 started = time.monotonic()
@@ -146,10 +148,8 @@ def headless_runs(prefix, work):
     resources = os.path.join(prefix, "share", "ZorvikVRClient")
     clips = os.path.join(work, "clips")
     os.makedirs(clips)
-    for name in ("one.mp4", "two.mp4", "three.mp4"):
+    for name in ("one.mp4", "two.mp4", "three.mp4", LONG_NAME):
         make_clip(os.path.join(clips, name))
-    with open(os.path.join(clips, "notes.txt"), "w") as f:
-        f.write("not a video\n")
     installed = tree(prefix)
     clips_before = sorted(os.listdir(clips))
 
@@ -199,7 +199,7 @@ def hand_overs(program, env, clips, first):
         ("one file", ["one.mp4"], 1, [f"published [0-9a-f]{{32}} {re.escape(path('one.mp4'))} "]),
         ("several files", ["two.mp4", "--add", "three.mp4"], 2,
          [f"published [0-9a-f]{{32}} {re.escape(path(n))} " for n in ("two.mp4", "three.mp4")]),
-        ("a file the add rules refuse", ["notes.txt"], 1, [f"refused {re.escape(path('notes.txt'))}: "]),
+        ("a file the add rules refuse", [LONG_NAME], 1, [f"refused {re.escape(path(LONG_NAME))}: "]),
         ("no files", [], 0, []),
     ]
     for what, args, count, expected in cases:
@@ -231,13 +231,16 @@ def window_run(prefix, work, shots):
         desk.wait_still(window)
         x, y, width, height = desk.geometry(window)
         check((width, height) == (972, 630), f"the window is 972x630 (got {width}x{height})")
-        shot = desk.screenshot(os.path.join(shots, "installed-window.png"))
-        say("screenshot " + shot)
         # The logo in the left menu's top corner is a picture of the skin.
-        pixels = desk.area(x + 10, y + 5, 80, 40)
-        orange = sum(1 for i in range(0, len(pixels), 4)
-                     if pixels[i + 2] > 200 and 100 < pixels[i + 1] < 180 and pixels[i] < 100)
-        check(orange > 50, f"the skin's logo is drawn ({orange} orange pixels)")
+        def orange_pixels():
+            pixels = desk.area(x + 10, y + 5, 80, 40)
+            return sum(1 for i in range(0, len(pixels), 4)
+                       if pixels[i + 2] > 200 and 100 < pixels[i + 1] < 180 and pixels[i] < 100)
+        try:
+            wait_until(lambda: orange_pixels() > 50, 15, "the skin's logo in the window")
+            check(True, f"the skin's logo is drawn ({orange_pixels()} orange pixels)")
+        except Failure as failure:
+            check(False, str(failure))
 
         data_home = os.path.join(desk.home, ".local", "share", "ZorvikVRClient")
         second = run([program, "--ip", "127.0.0.1", clip], env=desk.env)
@@ -248,8 +251,20 @@ def window_run(prefix, work, shots):
             wait_until(lambda: any(re.fullmatch(r"[0-9a-f]{32}", n) for n in os.listdir(root)),
                        30, "the opened video's descriptor in the data home's file_root")
             check(True, "the running window took the opened video")
+            image = os.path.join(root, "image")
+            wait_until(lambda: any(n.endswith(".jpg") for n in os.listdir(image)), 30,
+                       "the opened video's thumbnail")
+            desk.wait_still(window)
         except Failure as failure:
             check(False, str(failure))
+        # The window with the video in it: the picture the metainfo shows
+        # (kept in the repository as data/screenshots/main-window.png).
+        shot = desk.screenshot(os.path.join(shots, "installed-desktop.png"))
+        window_shot = os.path.join(shots, "installed-window.png")
+        done = run(["convert", shot, "-crop", f"{width}x{height}+{x}+{y}", "+repage", "-strip",
+                    window_shot])
+        check(done.returncode == 0, f"the window's picture is cut out: {done.stderr}".strip())
+        say("screenshot " + window_shot)
         status = run_.stop()
         check(status == 0, f"the window's copy ended with 0 on SIGTERM (got {status})")
     finally:
