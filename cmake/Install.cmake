@@ -37,9 +37,10 @@ set(CPACK_PACKAGE_NAME zorvikvrclient)
 set(CPACK_PACKAGE_VENDOR "The Zorvik VR Client developers")
 set(CPACK_PACKAGE_CONTACT "The Zorvik VR Client developers <maintainers@users.noreply.c-seed-4d3f55e6.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "share local videos with the VR player on your phone")
-set(CPACK_PACKAGE_DESCRIPTION
-    "Keeps a library of the videos on this computer, offers it to the VR player on the phones\n"
-    "in the same local network, and converts videos for the phone with FFmpeg.")
+set(CPACK_PACKAGE_DESCRIPTION "Keeps a library of the videos on this computer, offers it to \
+the VR player on the phones in the same local network, and converts videos for the phone \
+with FFmpeg.")
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${ZORVIK_HOMEPAGE_URL})

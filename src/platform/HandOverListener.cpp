@@ -33,17 +33,15 @@ HandOverListener::HandOverListener(std::string path) : path_(std::move(path)) {
         return;
     }
     const sockaddr_un address = AddressOf(path_);
-    // Made with mode 0600 from the start: in a shared temporary folder no
-    // other user gets a moment to connect.
-    const mode_t previous = ::umask(0177);
-    const int bound = ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
-    const int bindErrno = errno;
-    ::umask(previous);
-    if (bound != 0 || ::listen(fd_, 16) != 0) {
-        error_ = "cannot listen on " + path_ + ": " + std::strerror(bound != 0 ? bindErrno : errno);
+    // Narrowed to 0600 between binding and listening, when nobody can connect
+    // yet (the umask is the whole process's, so it is not touched).
+    const bool bound =
+        ::bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    if (!bound || ::chmod(path_.c_str(), 0600) != 0 || ::listen(fd_, 16) != 0) {
+        error_ = "cannot listen on " + path_ + ": " + std::strerror(errno);
         ::close(fd_);
         fd_ = -1;
-        if (bound == 0) ::unlink(path_.c_str());
+        if (bound) ::unlink(path_.c_str());
     }
 }
 
