@@ -26,6 +26,8 @@ int ClientSlot::Send(const unsigned char* data, int length) {
 void ClientSlot::Reset() {
     std::memset(peer, 0, sizeof peer);
     std::memset(buffer, 0, sizeof buffer);
+    peerAddress = 0;
+    lastRequest = {};
     stamp = 0;
     sendFailed = false;
     if (socket >= 0) ::close(socket);

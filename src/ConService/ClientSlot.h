@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 
 #include "ConService/Format/WireFormat.h"
@@ -14,6 +15,11 @@ public:
     // connection is of no further use and is closed.
     bool sendFailed = false;
     char peer[64] = {};
+    // The peer's IPv4 address in network order, for the per-address cap.
+    std::uint32_t peerAddress = 0;
+    // When the peer last sent something (or connected): the slot that has
+    // been silent longest is the one given up for a newcomer.
+    std::chrono::steady_clock::time_point lastRequest{};
     std::int32_t stamp = 0;
     unsigned char buffer[kRecvBufferSize] = {};
 

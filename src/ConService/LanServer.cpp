@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -21,6 +22,34 @@ namespace {
 // Enough for 64 phones connecting at the same moment without SYN retries.
 constexpr int kListenBacklog = 64;
 
+// A phone that left the Wi-Fi without closing answers nothing: after 20 s of
+// silence the connection is probed every 5 s, and the fourth unanswered
+// probe (40 s) ends it, so its slot is free within a minute. The probes
+// cost one empty segment per 20 s per silent phone. A reply the phone never
+// acknowledges is given up after the same 40 s instead of the system's
+// retransmissions of a quarter of an hour.
+constexpr int kKeepIdleSeconds = 20;
+constexpr int kKeepIntervalSeconds = 5;
+constexpr int kKeepCount = 4;
+constexpr unsigned kUserTimeoutMs = (kKeepIdleSeconds + kKeepIntervalSeconds * kKeepCount) * 1000;
+
+void KeepAlive(int fd) {
+    const int on = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0 ||
+        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &kKeepIdleSeconds, sizeof kKeepIdleSeconds) !=
+            0 ||
+        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &kKeepIntervalSeconds,
+                     sizeof kKeepIntervalSeconds) != 0 ||
+        ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &kKeepCount, sizeof kKeepCount) != 0 ||
+        ::setsockopt(fd, IPPROTO_TCP, TCP_USER_TIMEOUT, &kUserTimeoutMs, sizeof kUserTimeoutMs) !=
+            0)
+        Trace("keep-alive not set on socket %d: %s\n", fd, std::strerror(errno));
+}
+
+void SetWhy(std::string* why, const std::string& text) {
+    if (why) *why = text;
+}
+
 bool ToSockaddr(const std::string& address, int port, sockaddr_in& out) {
     const auto n = ParseIpv4(address);
     if (!n) return false;
@@ -33,33 +62,36 @@ bool ToSockaddr(const std::string& address, int port, sockaddr_in& out) {
 
 }  // namespace
 
-LanServer::LanServer(ParserHandler& owner, std::atomic<int>& connected, int wakeFd)
-    : owner_(owner), connected_(connected), wakeFd_(wakeFd) {}
+LanServer::LanServer(ParserHandler& owner, std::atomic<int>& connected, int wakeFd,
+                     ClientLimits limits)
+    : owner_(owner), connected_(connected), wakeFd_(wakeFd), limits_(limits) {}
 
 LanServer::~LanServer() { Close(); }
 
-bool LanServer::Open(const std::string& address) {
+bool LanServer::Open(const std::string& address, std::string* why) {
     const auto broadcastAddress = BroadcastAddressFor(address);
-    if (!broadcastAddress || !ToSockaddr(*broadcastAddress, kBroadcastPort, broadcastTo_))
+    sockaddr_in local{};
+    if (!broadcastAddress || !ToSockaddr(*broadcastAddress, kBroadcastPort, broadcastTo_) ||
+        !ToSockaddr(address, kTcpPort, local)) {
+        SetWhy(why, "\"" + address + "\" is no IPv4 address");
         return false;
+    }
     broadcast_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (broadcast_ < 0) return false;
     const int on = 1;
-    if (::setsockopt(broadcast_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+    if (broadcast_ < 0 || ::setsockopt(broadcast_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0) {
+        SetWhy(why, "broadcast socket for " + address + ": " + std::strerror(errno));
         Close();
         return false;
     }
 
-    sockaddr_in local{};
-    if (!ToSockaddr(address, kTcpPort, local)) {
-        Close();
-        return false;
-    }
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (listener_ < 0 || ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
         ::bind(listener_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0 ||
         ::listen(listener_, kListenBacklog) != 0) {
-        Trace("tcp listen on %s:%d failed: %s\n", address.c_str(), kTcpPort, std::strerror(errno));
+        const std::string text =
+            "TCP port " + std::to_string(kTcpPort) + " on " + address + ": " + std::strerror(errno);
+        Trace("%s\n", text.c_str());
+        SetWhy(why, text);
         Close();
         return false;
     }
@@ -146,24 +178,58 @@ bool LanServer::AcceptOne() {
     ::inet_ntop(AF_INET, &peer.sin_addr, ip, sizeof ip);
     std::snprintf(peerText, sizeof peerText, "%s:%d", ip, ntohs(peer.sin_port));
 
-    for (ClientSlot& slot : slots_) {
-        if (!slot.Free()) continue;
-        slot.socket = fd;
-        std::memcpy(slot.peer, peerText, sizeof slot.peer);
-        connected_.fetch_add(1);
-        Trace("%s: %s socket %d\n", "the client is connect!", peerText, fd);
+    const auto now = std::chrono::steady_clock::now();
+    ClientSlot* slot = SlotFor(peer.sin_addr.s_addr, peerText, now);
+    if (!slot) {
+        // No slot: the phone is never served, so do not keep its socket open.
+        ::close(fd);
         return true;
     }
-    // No slot: the phone is never served, so do not keep its socket open.
-    Trace("Too many clients\n");
-    ::close(fd);
+    KeepAlive(fd);
+    slot->socket = fd;
+    std::memcpy(slot->peer, peerText, sizeof slot->peer);
+    slot->peerAddress = peer.sin_addr.s_addr;
+    slot->lastRequest = now;
+    connected_.fetch_add(1);
+    Trace("%s: %s socket %d\n", "the client is connect!", peerText, fd);
     return true;
+}
+
+ClientSlot* LanServer::SlotFor(std::uint32_t address, const char* peerText,
+                               std::chrono::steady_clock::time_point now) {
+    int fromAddress = 0;
+    ClientSlot* firstFree = nullptr;
+    ClientSlot* silentLongest = nullptr;
+    for (ClientSlot& slot : slots_) {
+        if (slot.Free()) {
+            if (!firstFree) firstFree = &slot;
+            continue;
+        }
+        if (slot.peerAddress == address) ++fromAddress;
+        if (!silentLongest || slot.lastRequest < silentLongest->lastRequest) silentLongest = &slot;
+    }
+    if (fromAddress >= limits_.perAddress) {
+        Trace("Too many clients from %s\n", peerText);
+        return nullptr;
+    }
+    if (firstFree) return firstFree;
+    const auto silent =
+        std::chrono::duration_cast<std::chrono::milliseconds>(now - silentLongest->lastRequest);
+    if (silent < limits_.idleBeforeEviction) {
+        Trace("Too many clients\n");
+        return nullptr;
+    }
+    LogProblem(std::string("every catalogue slot taken: closed ") + silentLongest->peer +
+               ", silent for " + std::to_string(silent.count() / 1000) + " s, for " + peerText);
+    CloseSlot(*silentLongest, "Silent longest, given up");
+    return silentLongest;
 }
 
 void LanServer::Receive(ClientSlot& slot) {
     std::memset(slot.buffer, 0, sizeof slot.buffer);
     const ssize_t n = ::recv(slot.socket, slot.buffer, sizeof slot.buffer, 0);
     if (n > 0) {
+        slot.lastRequest = std::chrono::steady_clock::now();
         owner_.OnPacket(slot, static_cast<int>(n));
         if (slot.sendFailed) CloseSlot(slot, "Send error");
     } else if (n == 0) {

@@ -5,9 +5,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <string>
 
 #include "ConService/Announcement.h"
+#include "ConService/ClientLimits.h"
 #include "ConService/ClientSlot.h"
 
 namespace conservice {
@@ -21,13 +23,15 @@ inline constexpr int kMaxClients = 64;
 // only; other threads read the client count through `connected`.
 class LanServer {
 public:
-    LanServer(ParserHandler& owner, std::atomic<int>& connected, int wakeFd);
+    LanServer(ParserHandler& owner, std::atomic<int>& connected, int wakeFd,
+              ClientLimits limits = {});
     ~LanServer();
     LanServer(const LanServer&) = delete;
     LanServer& operator=(const LanServer&) = delete;
 
-    // Opens the broadcast socket, then the listener on address:11718.
-    bool Open(const std::string& address);
+    // Opens the broadcast socket, then the listener on address:11718. On
+    // failure `why` names the socket and the system's reason.
+    bool Open(const std::string& address, std::string* why = nullptr);
     void SetAnnouncement(const std::array<unsigned char, kAnnouncementSize>& payload);
     // One pass: broadcast, wait up to a second, accept, receive, dispatch.
     void Poll();
@@ -38,12 +42,17 @@ public:
 private:
     void SendBroadcast();
     bool AcceptOne();
+    // The slot for a newcomer from `address`, made free by giving up the
+    // longest silent one if need be; null when the newcomer is refused.
+    ClientSlot* SlotFor(std::uint32_t address, const char* peerText,
+                        std::chrono::steady_clock::time_point now);
     void Receive(ClientSlot& slot);
     void CloseSlot(ClientSlot& slot, const char* reason);
 
     ParserHandler& owner_;
     std::atomic<int>& connected_;
     const int wakeFd_;
+    const ClientLimits limits_;
     std::array<ClientSlot, kMaxClients> slots_{};
     int listener_ = -1;
     std::chrono::steady_clock::time_point listenerRestsUntil_{};

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "ConService/Announcement.h"
+#include "ConService/BindProbe.h"
 #include "ConService/ClientSlot.h"
 #include "ConService/HttpServer/HttpServer.h"
 #include "ConService/LanServer.h"
@@ -89,10 +90,11 @@ void Service::Stop() {
 
 bool Service::StartLocked() {
     const std::string address = Address();
-    if (address.empty() || flags_.load() != 0 || !EnsureWakeFd()) return false;
-    // Threads that ended on their own after a failed setup are collected here.
-    if (socketThread_.joinable()) socketThread_.join();
-    if (httpThread_.joinable()) httpThread_.join();
+    // Threads waiting to bind a taken port count as running: they end only
+    // on a stop.
+    if (address.empty() || flags_.load() != 0 || socketThread_.joinable() ||
+        httpThread_.joinable() || !EnsureWakeFd())
+        return false;
     std::uint64_t stale;
     while (::read(wakeFd_, &stale, sizeof stale) > 0) {
     }
@@ -119,23 +121,29 @@ void Service::StopLocked() {
     }
     if (socketThread_.joinable()) socketThread_.join();
     if (httpThread_.joinable()) httpThread_.join();
-    // A thread that failed its setup never cleared the stop bit it was given.
+    // A thread stopped while it waited to bind never cleared its stop bit.
     flags_.store(0);
     Trace("服务器关闭suc!\n");
 }
 
 bool Service::StopRequested(std::uint32_t stopBit) const { return (flags_.load() & stopBit) != 0; }
 
-void Service::ReportSetup(std::uint32_t runningFlag, bool opened,
-                          const std::string& address) const {
-    if (onThreadSetup) onThreadSetup(runningFlag, opened, address);
+bool Service::WaitForStop(std::uint32_t stopBit) {
+    std::unique_lock<std::mutex> lock(stopMutex_);
+    return stopSignal_.wait_for(lock, kBindRetry, [&] { return StopRequested(stopBit); });
+}
+
+void Service::ReportSetup(std::uint32_t runningFlag, bool opened, const std::string& address,
+                          const std::string& why) const {
+    if (onThreadSetup) onThreadSetup(runningFlag, opened, address, why);
 }
 
 void Service::SocketThreadMain(std::string address) {
-    LanServer server(*this, connected_, wakeFd_);
-    if (!server.Open(address)) {
-        ReportSetup(FLAG_UDP_RUNNING, false, address);
-        return;
+    LanServer server(*this, connected_, wakeFd_, clientLimits);
+    std::string why;
+    for (std::string told; !server.Open(address, &why); told = why) {
+        if (why != told) ReportSetup(FLAG_UDP_RUNNING, false, address, why);
+        if (WaitForStop(FLAG_UDP_STOP)) return;
     }
     server_ = &server;
     flags_.fetch_or(FLAG_UDP_RUNNING);
@@ -155,9 +163,13 @@ void Service::SocketThreadMain(std::string address) {
 
 void Service::HttpThreadMain(std::string address) {
     httpserver::HttpServer http;
-    if (!http.Start(address, kHttpPort, fileRoot_)) {
-        ReportSetup(FLAG_HTTP_RUNNING, false, address);
-        return;
+    for (std::string told; !http.Start(address, kHttpPort, fileRoot_);) {
+        std::string why = BindProbe(address, kHttpPort);
+        if (why.empty()) why = "the server did not start";
+        why = "HTTP port " + std::to_string(kHttpPort) + " on " + address + ": " + why;
+        if (why != told) ReportSetup(FLAG_HTTP_RUNNING, false, address, why);
+        told = why;
+        if (WaitForStop(FLAG_HTTP_STOP)) return;
     }
     flags_.fetch_or(FLAG_HTTP_RUNNING);
     ReportSetup(FLAG_HTTP_RUNNING, true, address);

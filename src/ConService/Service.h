@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "ConService/ClientLimits.h"
 #include "ConService/DigestLocks.h"
 #include "ConService/FileStatusChangeListener.h"
 #include "ConService/Format/WireFormat.h"
@@ -52,11 +54,20 @@ public:
     // Set before the first start; told about existence-flag changes, on the
     // socket thread, after the catalogue lock is released.
     FileStatusChangeListener* listener = nullptr;
-    // Set before the first start; told once per start of each thread, on that
-    // thread, whether its socket opened on `address` (FLAG_UDP_RUNNING for the
-    // socket thread, FLAG_HTTP_RUNNING for the HTTP thread). It must only post.
-    std::function<void(std::uint32_t runningFlag, bool opened, const std::string& address)>
+    // Set before the first start; told by each thread, on that thread,
+    // whether its socket opened on `address` (FLAG_UDP_RUNNING for the socket
+    // thread, FLAG_HTTP_RUNNING for the HTTP thread). A thread whose socket
+    // cannot open (a port taken by another program, say) reports that with
+    // `why` (the port and the system's reason) and tries again every
+    // kBindRetry until it opens, when it reports again, or until a stop.
+    // A failure is told again only when its reason changes. It must only post.
+    std::function<void(std::uint32_t runningFlag, bool opened, const std::string& address,
+                       const std::string& why)>
         onThreadSetup;
+    // Set before a start; read by the socket thread as it starts.
+    ClientLimits clientLimits;
+
+    static constexpr std::chrono::seconds kBindRetry{3};
 
     // Starts the service on `address`, or moves it there. False for text that
     // is not four numbers, for the address it already has (no restart),
@@ -126,7 +137,10 @@ private:
     void SocketThreadMain(std::string address);
     void HttpThreadMain(std::string address);
     bool StopRequested(std::uint32_t stopBit) const;
-    void ReportSetup(std::uint32_t runningFlag, bool opened, const std::string& address) const;
+    // Waits up to kBindRetry for a stop; true when one was asked for.
+    bool WaitForStop(std::uint32_t stopBit);
+    void ReportSetup(std::uint32_t runningFlag, bool opened, const std::string& address,
+                     const std::string& why = {}) const;
 
     bool EnsureWakeFd();
 
@@ -184,7 +198,7 @@ private:
     std::string address_;
     std::thread socketThread_;
     std::thread httpThread_;
-    // Wakes the socket thread's poll and the HTTP thread's wait on Stop.
+    // Wakes the socket thread's poll and the threads' waits on Stop.
     int wakeFd_ = -1;
     std::mutex stopMutex_;
     std::condition_variable stopSignal_;

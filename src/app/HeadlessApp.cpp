@@ -44,12 +44,16 @@ bool HeadlessApp::Start() {
           ", data home " + platform::DataHome());
     program_ = std::make_unique<Program>(this);
     connect(program_.get(), &Program::serviceReady, this,
-            [](const QString& address, quint32 flags) {
+            [](const QString& address, quint32 flags, const QString& why) {
                 using conservice::Service;
                 Print("address " + address.toStdString() + " tcp 11718 " +
                       ((flags & Service::FLAG_UDP_RUNNING) ? "up" : "down") + ", http 11717 " +
                       ((flags & Service::FLAG_HTTP_RUNNING) ? "up" : "down"));
+                if (why.isEmpty()) Print("开启服务成功 " + address.toStdString());
             });
+    connect(program_.get(), &Program::serviceNotice, this, [](bool up, const QString& text) {
+        if (!up) Print("开启服务失败: " + text.toStdString());
+    });
     const Program::StartReport started = program_->Start(options_.ip);
     for (const std::string& problem : started.settingsProblems) Print(problem);
     for (const std::string& problem : started.problems) Print(problem);
@@ -57,9 +61,9 @@ bool HeadlessApp::Start() {
         Print("no IPv4 address found; the LAN service is not started");
     } else if (!started.folderProblem.empty()) {
         Print("the LAN service is not started: nothing could be published");
-    } else {
-        Print(std::string(started.started ? "开启服务成功" : "开启服务失败") + " " +
-              started.address);
+    } else if (!started.started) {
+        // Once started, the service's own report says whether it listens.
+        Print("开启服务失败 " + started.address);
     }
     auto& service = program_->service();
     Print("catalogue: " + std::to_string(started.descriptorsLoaded) +

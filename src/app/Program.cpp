@@ -72,9 +72,9 @@ Program::StartReport Program::Start(const std::string& ip) {
     service_ = std::make_unique<conservice::Service>();
     service_->listener = &fileStatus_;
     service_->onThreadSetup = [this](std::uint32_t runningFlag, bool opened,
-                                     const std::string& address) {
+                                     const std::string& address, const std::string& why) {
         // On a service thread: only post.
-        mailbox_.Post([=] { OnThreadSetup(runningFlag, opened, address); });
+        mailbox_.Post([=] { OnThreadSetup(runningFlag, opened, address, why); });
     };
 
     report.address = ip;
@@ -109,23 +109,50 @@ std::string Program::CreateWorkingFolders() {
 bool Program::StartService(const std::string& address) {
     support::SetCurrentIP(address.substr(0, 19));
     const bool started = service_->ChangeIp(address);
-    support::LogPost(started ? "开启服务成功" : "开启服务失败", kTag);
+    // Success is logged once both ports listen (OnThreadSetup).
+    if (!started) support::LogPost("开启服务失败", kTag);
     return started;
 }
 
-void Program::OnThreadSetup(std::uint32_t runningFlag, bool opened, const std::string& address) {
+void Program::OnThreadSetup(std::uint32_t runningFlag, bool opened, const std::string& address,
+                            const std::string& why) {
     // Reports of an earlier start may still be queued behind a switch.
     if (address != service_->Address()) return;
     if (address != reportsFor_) {
         reportsFor_ = address;
         setupsSeen_ = 0;
         setupsOpened_ = 0;
+        udpProblem_ = {};
+        httpProblem_ = {};
     }
     setupsSeen_ |= runningFlag;
     if (opened) setupsOpened_ |= runningFlag;
+    (runningFlag == conservice::Service::FLAG_UDP_RUNNING ? udpProblem_ : httpProblem_).why =
+        opened ? std::string() : why;
     if ((setupsSeen_ & kBothThreads) != kBothThreads) return;
+
+    std::string problems;  // every port not open
+    std::string fresh;     // ... of which not told before
+    for (SetupProblem* problem : {&udpProblem_, &httpProblem_}) {
+        if (problem->why.empty()) continue;
+        problems += (problems.empty() ? "" : "; ") + problem->why;
+        if (problem->why != problem->told) fresh += (fresh.empty() ? "" : "; ") + problem->why;
+        problem->told = problem->why;
+    }
+    emit serviceReady(QString::fromStdString(address), setupsOpened_,
+                      QString::fromStdString(problems));
+    if (!fresh.empty()) {
+        // The threads keep trying; the next report comes when one binds.
+        const std::string text = fresh + "; retrying every " +
+                                 std::to_string(conservice::Service::kBindRetry.count()) + " s";
+        support::LogPost("开启服务失败: " + text, kTag);
+        emit serviceNotice(false, QString::fromStdString(text));
+    }
+    if (!problems.empty()) return;
+    support::LogPost("开启服务成功", kTag);
+    if (!udpProblem_.told.empty() || !httpProblem_.told.empty())
+        emit serviceNotice(true, QString::fromStdString(address));
     reportsFor_.clear();  // a later start on the same address is counted anew
-    emit serviceReady(QString::fromStdString(address), setupsOpened_);
 }
 
 int Program::LoadCatalogue(std::vector<std::string>* problems) {

@@ -72,8 +72,15 @@ public:
 
 signals:
     // Both service threads have reported on their sockets since the last
-    // start; `flags` is the service's flags word then.
-    void serviceReady(const QString& address, quint32 flags);
+    // start; `flags` is the service's flags word then, and `why` names each
+    // port that could not be bound and the reason ("" when both listen).
+    // A thread that could not bind tries again every few seconds: when it
+    // binds, this comes again with its flag set.
+    void serviceReady(const QString& address, quint32 flags, const QString& why);
+    // For the window: a start found a port taken (`up` false, `text` the
+    // ports and reasons), or the service came up after such a report (`up`
+    // true, `text` the address).
+    void serviceNotice(bool up, const QString& text);
     void ipChanged(const QString& address, bool started);
     // An update check ended: an installer offered (its version and address),
     // nothing offered, or a failure whose cause is `why` (already logged).
@@ -96,7 +103,8 @@ private:
     bool StartService(const std::string& address);
     // Loads file_root into the service; adds the user's lines to `problems`.
     int LoadCatalogue(std::vector<std::string>* problems);
-    void OnThreadSetup(std::uint32_t runningFlag, bool opened, const std::string& address);
+    void OnThreadSetup(std::uint32_t runningFlag, bool opened, const std::string& address,
+                       const std::string& why);
     void StartSwitch(const std::string& address);
     void OnSwitched(const std::string& address, bool started);
 
@@ -112,7 +120,15 @@ private:
     std::string reportsFor_;
     std::uint32_t setupsSeen_ = 0;    // running flags reported
     std::uint32_t setupsOpened_ = 0;  // ... of which opened their sockets
-    std::thread switcher_;            // the address switch; joined before the service goes
+    // Why each thread's socket is not open ("" when it is), and the reason
+    // last logged and shown for it, so a thread's retries are told once.
+    struct SetupProblem {
+        std::string why;
+        std::string told;
+    };
+    SetupProblem udpProblem_;
+    SetupProblem httpProblem_;
+    std::thread switcher_;  // the address switch; joined before the service goes
     bool switching_ = false;
     std::optional<std::string> queuedAddress_;
     std::unique_ptr<update::UpdateCheckWorker> updates_;  // made on the first check

@@ -18,6 +18,13 @@ const VideoEntry* EntryList::Find(std::uint64_t id) const {
     return index < 0 ? nullptr : &at(index);
 }
 
+const VideoEntry* EntryList::FindByDigest(const QString& digest) const {
+    if (digest.isEmpty()) return nullptr;
+    for (const auto& entry : entries_)
+        if (entry->digest == digest) return entry.get();
+    return nullptr;
+}
+
 VideoEntry& EntryList::Insert(std::size_t at, int state) {
     auto entry = std::make_unique<VideoEntry>();
     entry->id = nextId_++;

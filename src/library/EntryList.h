@@ -19,6 +19,8 @@ public:
     int IndexOf(std::uint64_t id) const;
     VideoEntry* Find(std::uint64_t id);
     const VideoEntry* Find(std::uint64_t id) const;
+    // The entry published under this digest; null for an empty digest.
+    const VideoEntry* FindByDigest(const QString& digest) const;
 
     // A new entry with a fresh id, at the end or right after `after`.
     VideoEntry& Append(int state);

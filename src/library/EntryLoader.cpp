@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <optional>
 
 #include "ConService/Format/WireFormat.h"
@@ -10,8 +11,17 @@
 #include "library/LibraryToasts.h"
 #include "library/VideoEntry.h"
 #include "platform/CodePage.h"
+#include "support/VrLayoutProbe.h"
 
 namespace library {
+namespace {
+
+int Pixels(const std::string& text) {
+    const long value = std::strtol(text.c_str(), nullptr, 10);
+    return value > 0 && value < 1000000 ? static_cast<int>(value) : 0;
+}
+
+}  // namespace
 
 LoadResult LoadEntry(const LoadRequest& request, conservice::Service& service) {
     LoadResult result;
@@ -60,6 +70,7 @@ LoadResult LoadEntry(const LoadRequest& request, conservice::Service& service) {
         result.kind = LoadResult::Kind::Unreadable;
         return result;
     }
+    result.layout = support::ProbeVrLayout(request.path, Pixels(p.Width), Pixels(p.Height));
     if (narrow) {
         std::string digest;
         std::string why;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "support/MediaProbe.h"
+#include "support/VrLayout.h"
 
 namespace conservice {
 class Service;
@@ -45,11 +46,13 @@ struct LoadResult {
     std::string path;  // the narrow path converted back, the entry's path from now on
 
     support::MediaProbeResult probe;
+    support::VrLayout layout;      // read once the probe found a video
     bool thumbnailUsable = false;  // a picture of non-zero width exists at thumbnailPath
 };
 
 // Loads one entry on a worker thread: checks the file exists, publishes it
-// (unless it was rebuilt from the catalogue) and probes it. Touches only the
+// (unless it was rebuilt from the catalogue), probes it and reads its VR
+// layout. Touches only the
 // catalogue, whose operations are serialised by its own lock.
 LoadResult LoadEntry(const LoadRequest& request, conservice::Service& service);
 

@@ -3,6 +3,8 @@
 #include <QString>
 #include <cstdint>
 
+#include "support/VrLayout.h"
+
 namespace library {
 
 // Entry states, as the tile shows them.
@@ -34,7 +36,8 @@ struct VideoEntry {
     QString fileSize;
     QString width;
     QString height;
-    int published = 0;  // 1 for entries rebuilt from the catalogue
+    support::VrLayout vrLayout;  // how a headset shows it; read with the probe
+    int published = 0;           // 1 for entries rebuilt from the catalogue
     int state = VS_IDLE;
     int savedState = VS_IDLE;  // the state before VS_MISSING
     int ready = 0;             // 1 once loading ended; the tile ignores the mouse until then

@@ -165,6 +165,7 @@ void VideoLibrary::OnLoaded(const LoadResult& r) {
     entry.fileSize = FromNative(r.probe.FileSize);
     entry.width = FromNative(r.probe.Width);
     entry.height = FromNative(r.probe.Height);
+    entry.vrLayout = r.layout;
     entry.ready = 1;
     if (r.kind == LoadResult::Kind::Unreadable) {
         support::LogPost(Native(entry.path) + " has no readable video", kLibraryLogTag);

@@ -102,6 +102,10 @@ public:
     int count() const { return entries_.count(); }
     const VideoEntry& at(int index) const { return entries_.at(index); }
     const VideoEntry* Find(std::uint64_t id) const { return entries_.Find(id); }
+    // The published entry of this digest (its VR layout, size, ...), or null.
+    const VideoEntry* FindByDigest(const QString& digest) const {
+        return entries_.FindByDigest(digest);
+    }
     const std::vector<VideoRelation>& relations() const { return relations_.all(); }
     // Why VideoRelation.xml could not be read at start (empty when it was).
     const std::string& relationsProblem() const { return relations_.loadProblem(); }

@@ -26,6 +26,16 @@ std::string FfmpegProgram() {
     return "ffmpeg";
 }
 
+std::string FfprobeProgram() {
+    if (const char* env = std::getenv("ZORVIK_FFPROBE"); env && *env) return env;
+    const std::string ffmpeg = FfmpegProgram();
+    if (const auto slash = ffmpeg.rfind('/'); slash != std::string::npos) {
+        const std::string beside = ffmpeg.substr(0, slash + 1) + "ffprobe";
+        if (::access(beside.c_str(), X_OK) == 0) return beside;
+    }
+    return "ffprobe";
+}
+
 void SetFfmpegProgram(const std::string& program) {
     std::lock_guard<std::mutex> lock(g_mutex);
     g_override = program;

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "support/VrLayoutDecision.h"
+
 namespace transcode {
 namespace {
 
@@ -58,7 +60,7 @@ Preset SelectPreset(const QString& size, const QString& duration, const QString&
     // meaning; 0 makes the job refuse the task.
     const std::uint32_t rate =
         ms > 0 ? TruncateToU32(bytes / 1024 / 1024 * 1024 * 8 / (ms / 1000)) : 0;
-    const bool family3D = ratio > 1.32 && ratio < 1.78;
+    const bool family3D = support::HasThreeDAspect(ratio);
 
     Preset preset;
     preset.format.videoKbps = family3D && rate > 4000 ? 4000 : rate;

@@ -99,6 +99,9 @@ std::string AudioEncoderFor(const std::string& program) {
 std::vector<std::string> TranscodeArguments(const std::string& source, const TargetFormat& format,
                                             const std::string& target,
                                             const std::string& audioEncoder) {
+    // The mp4 muxer writes the source's stereo (st3d) and spherical (sv3d)
+    // boxes only when unofficial extensions are allowed; without them a
+    // headset shows a VR video as a flat one.
     return {"-i",      source,
             "-acodec", audioEncoder,
             "-ar",     "44100",
@@ -108,6 +111,7 @@ std::vector<std::string> TranscodeArguments(const std::string& source, const Tar
             "-r",      "24000/1001",
             "-s",      std::to_string(format.width) + "x" + std::to_string(format.height),
             "-b:v",    std::to_string(format.videoKbps) + "K",
+            "-strict", "unofficial",
             target};
 }
 

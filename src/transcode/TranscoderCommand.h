@@ -20,7 +20,8 @@ std::string AudioEncoderFor(const std::string& program);
 
 // The conversion's arguments (after the program name), no shell involved:
 // -i SOURCE -acodec ENC -ar 44100 -b:a 128K -ac 2 -vcodec libx264
-// -r 24000/1001 -s WxH -b:v NK TARGET
+// -r 24000/1001 -s WxH -b:v NK -strict unofficial TARGET
+// The last option keeps the source's VR layout metadata in the MP4.
 std::vector<std::string> TranscodeArguments(const std::string& source, const TargetFormat& format,
                                             const std::string& target,
                                             const std::string& audioEncoder);

@@ -110,6 +110,8 @@ void CZorvikVRClientDlg::ConnectCore() {
             [this](int code, const QString&, const QString&) { panel_->ShowToast(code); });
     connect(&library, &library::VideoLibrary::conversionFinished, tray_,
             &MainWindowTray::ShowConvertedBalloon);
+    connect(program_.get(), &app::Program::serviceNotice, tray_,
+            &MainWindowTray::ShowServiceNotice);
 }
 
 // Files named on the command line (a file manager's "open with") go through

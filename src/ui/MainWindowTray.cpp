@@ -34,3 +34,8 @@ void MainWindowTray::ShowConvertedBalloon(const QString& name) {
     notifier_->Notify(name.left(63), QStringLiteral("转码已完成"),
                       ui::SkinPath(QStringLiteral("Comm\\Icon.png")));
 }
+
+void MainWindowTray::ShowServiceNotice(bool up, const QString& text) {
+    notifier_->Notify(up ? QStringLiteral("开启服务成功") : QStringLiteral("开启服务失败"), text,
+                      ui::SkinPath(QStringLiteral("Comm\\Icon.png")));
+}

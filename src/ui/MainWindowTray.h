@@ -24,6 +24,9 @@ public:
 
     // "转码已完成" with the video's name as the title (at most 63 characters).
     void ShowConvertedBalloon(const QString& name);
+    // The LAN service could not bind its ports (`up` false, `text` which
+    // and why), or came up after that (`up` true, `text` its address).
+    void ShowServiceNotice(bool up, const QString& text);
 
 signals:
     void toggleRequested();

@@ -5,7 +5,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "PhoneClient.h"
@@ -101,6 +107,102 @@ TEST_F(LifecycleTest, ATakenPortStopsOnlyItsOwnThread) {
     // Both ports free again: a start brings both threads up.
     ASSERT_TRUE(service->Start());
     EXPECT_TRUE(WaitForFlags(*service, kBoth));
+}
+
+// What the threads report through onThreadSetup, in order. Stops the
+// service when it goes, so no thread reports to it afterwards.
+class SetupReports {
+public:
+    explicit SetupReports(Service& service) : service_(service) {
+        service.onThreadSetup = [this](std::uint32_t flag, bool opened, const std::string&,
+                                       const std::string& why) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            reports_.push_back({flag, opened, why});
+        };
+    }
+    ~SetupReports() { service_.Stop(); }
+    SetupReports(const SetupReports&) = delete;
+    SetupReports& operator=(const SetupReports&) = delete;
+    struct Report {
+        std::uint32_t flag;
+        bool opened;
+        std::string why;
+    };
+    // The next report of `flag` from `seen` on (which it moves past it),
+    // waiting up to `timeoutMs` for it.
+    std::optional<Report> Next(std::uint32_t flag, std::size_t& seen, int timeoutMs) {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        do {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                for (; seen < reports_.size(); ++seen)
+                    if (reports_[seen].flag == flag) return reports_[seen++];
+            }
+            ::usleep(10000);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return std::nullopt;
+    }
+
+private:
+    Service& service_;
+    std::mutex mutex_;
+    std::vector<Report> reports_;
+};
+
+TEST_F(LifecycleTest, ATakenPortIsReportedAndBoundOnceFree) {
+    struct Case {
+        int port;
+        std::uint32_t blocked;
+    };
+    for (const Case c :
+         {Case{11718, Service::FLAG_UDP_RUNNING}, Case{11717, Service::FLAG_HTTP_RUNNING}}) {
+        SCOPED_TRACE(c.port);
+        service = std::make_unique<Service>();
+        SetupReports reports(*service);
+        std::size_t seen = 0;
+        auto holder = std::make_unique<PortHolder>(c.port);
+        ASSERT_TRUE(holder->bound);
+        ASSERT_TRUE(service->ChangeIp("127.0.0.1"));
+
+        const auto failed = reports.Next(c.blocked, seen, 3000);
+        ASSERT_TRUE(failed);
+        EXPECT_FALSE(failed->opened);
+        EXPECT_NE(failed->why.find("port " + std::to_string(c.port) + " on 127.0.0.1"),
+                  std::string::npos)
+            << failed->why;
+        EXPECT_NE(failed->why.find(std::strerror(EADDRINUSE)), std::string::npos) << failed->why;
+        EXPECT_TRUE(WaitForFlags(*service, kBoth & ~c.blocked));
+        EXPECT_FALSE(service->Start());  // it runs, waiting for its port
+
+        // Freed, the port is bound at the next try, reported once more.
+        const auto freed = std::chrono::steady_clock::now();
+        holder.reset();
+        const auto bound = reports.Next(c.blocked, seen, 5000);
+        ASSERT_TRUE(bound);
+        EXPECT_TRUE(bound->opened);
+        EXPECT_LT(std::chrono::steady_clock::now() - freed,
+                  Service::kBindRetry + std::chrono::milliseconds(1000));
+        EXPECT_TRUE(WaitForFlags(*service, kBoth));
+
+        // While it waits for its port, a switch and a stop go at once.
+        holder = std::make_unique<PortHolder>(c.port);
+        service->Stop();
+        ASSERT_TRUE(service->Start());
+        ASSERT_TRUE(reports.Next(c.blocked, seen, 3000));
+        ::usleep(300000);
+        auto start = std::chrono::steady_clock::now();
+        ASSERT_TRUE(service->ChangeIp("127.0.0.2"));  // the holder has 127.0.0.1 only
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        EXPECT_TRUE(WaitForFlags(*service, kBoth));
+        ASSERT_TRUE(service->ChangeIp("127.0.0.1"));
+        ASSERT_TRUE(reports.Next(c.blocked, seen, 3000));
+        ::usleep(300000);
+        start = std::chrono::steady_clock::now();
+        service->Stop();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+        EXPECT_EQ(service->Flags(), 0u);
+    }
 }
 
 TEST_F(LifecycleTest, StopEndsBothThreadsWithoutSpinning) {

@@ -37,15 +37,22 @@ void PhoneClient::Close() {
     fd_ = -1;
 }
 
-bool PhoneClient::Connect(int port) {
+bool PhoneClient::Connect(int port, const char* from) {
     Close();
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<std::uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    if (from && ::inet_pton(AF_INET, from, &local.sin_addr) != 1) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd_ < 0) return false;
+        if (from && ::bind(fd_, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            Close();
+            return false;
+        }
         if (::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) return true;
         Close();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -116,6 +123,13 @@ bool PhoneClient::GetsNothing(int waitMs) {
     if (::poll(&p, 1, waitMs) <= 0) return true;
     char c;
     return ::recv(fd_, &c, 1, MSG_DONTWAIT) <= 0;
+}
+
+bool PhoneClient::ClosedByPeer(int waitMs) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, waitMs) <= 0) return false;
+    char c;
+    return ::recv(fd_, &c, 1, MSG_DONTWAIT) == 0;
 }
 
 std::optional<CatalogueReply> ParseCatalogueReply(const std::string& b) {

@@ -15,7 +15,9 @@ public:
     PhoneClient& operator=(const PhoneClient&) = delete;
 
     // Connects, retrying for a while as the service may still be starting.
-    bool Connect(int port = 11718);
+    // `from` binds the phone to that local address first (any 127.x.y.z
+    // works on loopback), so a test can play phones of several addresses.
+    bool Connect(int port = 11718, const char* from = nullptr);
     bool SendRaw(const std::string& bytes);
     // Reads one whole reply (generic or catalogue); nullopt on time-out/close.
     std::optional<std::string> ReadReply(int timeoutMs = 3000);
@@ -23,6 +25,8 @@ public:
     std::optional<std::string> Request(int list, std::int32_t stamp);
     // True when the peer closed the connection or nothing arrives in time.
     bool GetsNothing(int waitMs);
+    // True when the peer closes the connection within `waitMs`.
+    bool ClosedByPeer(int waitMs);
     void Close();
     int fd() const { return fd_; }
 

@@ -252,8 +252,10 @@ TEST_F(ProtocolTest, APhoneThatStopsReadingIsDisconnectedNotSentTornReplies) {
 }
 
 TEST_F(ProtocolTest, SixtyFourClientsAreServedAndTheNextGetsNothing) {
+    // Each phone from an address of its own, as on a LAN.
     std::vector<PhoneClient> phones(64);
-    for (auto& phone : phones) ASSERT_TRUE(phone.Connect());
+    for (std::size_t i = 0; i < phones.size(); ++i)
+        ASSERT_TRUE(phones[i].Connect(11718, ("127.0.1." + std::to_string(i + 1)).c_str()));
     for (int i = 0; i < 50 && service->ConnectedClients() < 64; ++i) ::usleep(20000);
     EXPECT_EQ(service->ConnectedClients(), 64);
 

@@ -23,11 +23,13 @@ TEST_F(StressTest, RepliesStayWellFormedUnderChangesAndRestarts) {
     std::vector<std::thread> phones;
     for (int p = 0; p < 64; ++p) {
         phones.emplace_back([&, p] {
+            // Each phone from an address of its own, as on a LAN.
+            const std::string from = "127.0.1." + std::to_string(p + 1);
             PhoneClient phone;
             std::int32_t stamp = 0;
             int list = 1 + p % 2;
             while (!done.load()) {
-                if (phone.fd() < 0 && !phone.Connect()) continue;
+                if (phone.fd() < 0 && !phone.Connect(11718, from.c_str())) continue;
                 const auto reply = phone.Request(list, stamp);
                 if (!reply) {  // dropped by a restart: connect again
                     phone.Close();

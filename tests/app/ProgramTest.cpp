@@ -1,13 +1,18 @@
 // The composition both front ends share: start-up, the service's report of
 // its sockets, an address switch off the UI thread, and the shutdown.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <stdlib.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
 
 #include "app/Program.h"
 #include "common/TestUtil.h"
@@ -42,7 +47,7 @@ TEST(ProgramTest, ServiceReportsItsSocketsAndSwitchesAddressWithoutBlocking) {
     {
         app::Program program(&window);
         QObject::connect(&program, &app::Program::serviceReady,
-                         [&](const QString& address, quint32 flags) {
+                         [&](const QString& address, quint32 flags, const QString&) {
                              ready.emplace_back(address.toStdString(), flags);
                          });
         QObject::connect(&program, &app::Program::ipChanged,
@@ -166,6 +171,63 @@ TEST(ProgramTest, StartReportsUnusableFilesAndFoldersInsteadOfPretending) {
         if (name.find(".damaged-") != std::string::npos) ++aside;
     EXPECT_EQ(aside, 2);
     EXPECT_EQ(testutil::ReadFile(home / "file_root"), "a plain file where the folder belongs");
+    platform::SetDataHome("");
+}
+
+// A port another program holds: the report says which and why, the log and
+// the window's notice too; once it is free the service comes up and says so.
+TEST(ProgramTest, ATakenPortIsToldAndTheServiceComesUpWhenItIsFree) {
+    QCoreApplication application(argc, argv);
+    testutil::TempDir home;
+    platform::SetDataHome(home.path());
+    QObject window;
+    std::vector<std::pair<quint32, std::string>> ready;
+    std::vector<std::pair<bool, std::string>> notices;
+    {
+        const int holder = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(11718);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::bind(holder, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::listen(holder, 1), 0);
+
+        app::Program program(&window);
+        QObject::connect(&program, &app::Program::serviceReady,
+                         [&](const QString&, quint32 flags, const QString& why) {
+                             ready.emplace_back(flags, why.toStdString());
+                         });
+        QObject::connect(&program, &app::Program::serviceNotice, [&](bool up, const QString& text) {
+            notices.emplace_back(up, text.toStdString());
+        });
+        EXPECT_TRUE(program.Start("127.0.0.1").started);
+        ASSERT_TRUE(WaitFor([&] { return !ready.empty(); }));
+        EXPECT_EQ(ready[0].first, conservice::Service::FLAG_HTTP_RUNNING);
+        const std::string taken =
+            std::string("TCP port 11718 on 127.0.0.1: ") + std::strerror(EADDRINUSE);
+        EXPECT_EQ(ready[0].second, taken);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_EQ(notices[0], std::make_pair(false, taken + "; retrying every 3 s"));
+
+        ::close(holder);
+        ASSERT_TRUE(WaitFor([&] { return ready.size() == 2; }, 6000));
+        EXPECT_EQ(ready[1], std::make_pair(conservice::Service::FLAG_UDP_RUNNING |
+                                               conservice::Service::FLAG_HTTP_RUNNING,
+                                           std::string()));
+        ASSERT_EQ(notices.size(), 2u);
+        EXPECT_EQ(notices[1], std::make_pair(true, std::string("127.0.0.1")));
+    }
+    // Success is logged only once the port listens, after the problem.
+    std::string utf8;
+    testutil::RunCommand("cat '" + home.path() + "'/PLog/*.log | iconv -f GBK -t UTF-8", &utf8);
+    const std::string startedLine = "(ZorvikVRClientDlg):开启服务成功";
+    const auto failed =
+        utf8.find("(ZorvikVRClientDlg):开启服务失败: TCP port 11718 on 127.0.0.1: ");
+    const auto started = utf8.find(startedLine);
+    EXPECT_NE(failed, std::string::npos) << utf8;
+    EXPECT_NE(started, std::string::npos) << utf8;
+    EXPECT_LT(failed, started) << utf8;
+    EXPECT_EQ(utf8.find(startedLine, started + 1), std::string::npos) << utf8;
     platform::SetDataHome("");
 }
 

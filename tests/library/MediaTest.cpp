@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include "LibraryFixture.h"
+#include "common/VrBoxes.h"
 #include "library/JpegSize.h"
 #include "messages/Messages.h"
 #include "support/Digest.h"
@@ -112,6 +113,27 @@ TEST_F(MediaTest, DroppedFilesAreProbedPublishedAndThumbnailed) {
     EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
     EXPECT_EQ(EntryAt(shortClip).hasThumbnail, 1);
     EXPECT_EQ(service->FileCount(1), 4);
+}
+
+// Each loaded entry keeps its VR layout, found again by its digest.
+TEST_F(MediaTest, EntriesKeepTheirVrLayout) {
+    const std::string named = Make("trip_180_LR.mp4", 1, 320, 240, false);
+    const std::string tagged = Make("dome.mp4", 1, 320, 240, false);
+    ASSERT_TRUE(testutil::AddVrBoxes(tagged, {1, testutil::VrBoxes::Sphere::Full}));
+    const std::string plain = Make("plain.mp4", 1, 400, 200, false);
+    lib->OnDropFiles({Q(named), Q(tagged), Q(plain)});
+    ASSERT_TRUE(WaitIdle(120000));
+    ASSERT_EQ(lib->count(), 3);
+    const std::pair<std::string, std::string> expects[] = {
+        {named, "180 sbs (name)"}, {tagged, "360 tb (metadata)"}, {plain, "360 mono (aspect)"}};
+    for (const auto& [path, layout] : expects) {
+        const VideoEntry& e = EntryAt(path);
+        EXPECT_EQ(e.vrLayout.Describe(), layout) << path;
+        EXPECT_EQ(lib->FindByDigest(e.digest), &e) << path;
+    }
+    EXPECT_EQ(lib->FindByDigest(""), nullptr);
+    EXPECT_EQ(lib->FindByDigest(QString::fromStdString(support::Md5Hex("/elsewhere.mp4"))),
+              nullptr);
 }
 
 TEST_F(MediaTest, EntryRemovedDuringItsThumbnailLeavesNoPicture) {

@@ -75,9 +75,9 @@ TEST(PresetTest, OutputNameAndTargetPath) {
 TEST(PresetTest, CommandLineArguments) {
     const transcode::TargetFormat format{1920, 1080, 4000};
     const std::vector<std::string> expected = {
-        "-i",   "/src/a b.mkv", "-acodec", "aac",     "-ar",          "44100", "-b:a",
-        "128K", "-ac",          "2",       "-vcodec", "libx264",      "-r",    "24000/1001",
-        "-s",   "1920x1080",    "-b:v",    "4000K",   "/out//a b.mp4"};
+        "-i",   "/src/a b.mkv", "-acodec", "aac",     "-ar",     "44100",      "-b:a",
+        "128K", "-ac",          "2",       "-vcodec", "libx264", "-r",         "24000/1001",
+        "-s",   "1920x1080",    "-b:v",    "4000K",   "-strict", "unofficial", "/out//a b.mp4"};
     EXPECT_EQ(transcode::TranscodeArguments("/src/a b.mkv", format, "/out//a b.mp4", "aac"),
               expected);
 }

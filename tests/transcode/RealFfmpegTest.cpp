@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 
 #include "QueueTestSupport.h"
 #include "common/TestUtil.h"
+#include "common/VrBoxes.h"
 #include "platform/AppFolders.h"
+#include "platform/ChildProcess.h"
 #include "platform/FfmpegLocator.h"
 #include "support/AppSettings.h"
+#include "support/VrLayoutProbe.h"
 #include "transcode/ConversionQueue.h"
 #include "transcode/TranscoderCommand.h"
 
@@ -66,6 +70,48 @@ TEST(RealFfmpegTest, ConvertsAClipEndToEnd) {
               std::string::npos);
     support::SetConvertPath("");
     platform::SetDataHome("");
+}
+
+// The converted MP4 carries the source's stereo and spherical description,
+// from an MP4's st3d/sv3d boxes and from Matroska's StereoMode and Projection
+// alike, so a headset shows it as the source was meant to be shown.
+TEST(RealFfmpegTest, ConversionKeepsTheVrLayout) {
+    platform::SetFfmpegProgram("");
+    testutil::TempDir dir;
+    const std::string dome = dir / "dome.mp4";
+    ASSERT_TRUE(testutil::MakeClip(dome, 1, 320, 160, true));
+    ASSERT_TRUE(testutil::AddVrBoxes(dome, {2, testutil::VrBoxes::Sphere::Half}));
+    const std::string sphere = dir / "sphere.mkv";
+    const std::string sphereMp4 = dir / "sphere-source.mp4";
+    ASSERT_TRUE(testutil::MakeClip(sphereMp4, 1, 320, 160, false));
+    ASSERT_TRUE(testutil::AddVrBoxes(sphereMp4, {-1, testutil::VrBoxes::Sphere::Full}));
+    ASSERT_EQ(
+        testutil::RunCommand("ffmpeg -nostdin -loglevel error -i '" + sphereMp4 +
+                             "' -c copy -metadata:s:v stereo_mode=top_bottom '" + sphere + "'"),
+        0);
+
+    struct Case {
+        std::string source;
+        std::string expected;
+    };
+    for (const Case& c : {Case{dome, "180 sbs (metadata)"}, Case{sphere, "360 tb (metadata)"}}) {
+        // The file names say nothing and the 2:1 picture would read as 360 mono.
+        ASSERT_EQ(support::ProbeVrLayout(c.source, 320, 160).Describe(), c.expected);
+        const std::string target = dir / "out.mp4";
+        ::unlink(target.c_str());
+        platform::ChildProcess ffmpeg;
+        ASSERT_TRUE(
+            ffmpeg.Start(platform::FfmpegProgram(),
+                         transcode::TranscodeArguments(c.source, {320, 160, 500}, target, "aac")));
+        std::string output;
+        std::string chunk;
+        platform::ChildProcess::ReadResult read;
+        while ((read = ffmpeg.Read(chunk, 4095, 60000)) == platform::ChildProcess::ReadResult::Data)
+            output += chunk;
+        if (read == platform::ChildProcess::ReadResult::Timeout) ffmpeg.Kill();
+        ASSERT_EQ(ffmpeg.Wait().Describe(), "exited 0") << output;
+        EXPECT_EQ(support::ProbeVrLayout(target, 320, 160).Describe(), c.expected) << c.source;
+    }
 }
 
 }  // namespace

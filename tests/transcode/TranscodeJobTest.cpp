@@ -113,7 +113,7 @@ TEST_F(TranscodeJobTest, RunsTheCommandLineWithTheProbedAudioEncoder) {
     EXPECT_EQ(testutil::ReadFile(Target()),
               "-i\n" + Source() +
                   "\n-acodec\naac\n-ar\n44100\n-b:a\n128K\n-ac\n2\n-vcodec\nlibx264\n-r\n"
-                  "24000/1001\n-s\n640x480\n-b:v\n1000K\n" +
+                  "24000/1001\n-s\n640x480\n-b:v\n1000K\n-strict\nunofficial\n" +
                   Target() + "\n");
 
     // A transcoder that has libfdk_aac gets it (the answer is kept per program).
