@@ -2,7 +2,7 @@
 ARGS ?=
 GEN := -G Ninja
 
-.PHONY: run test deps build-run build-test build-tsan clean
+.PHONY: run test deps build-run build-test build-tsan package clean
 
 deps:
 	scripts/install-deps
@@ -26,6 +26,14 @@ build-tsan: deps
 test: build-test build-tsan
 	cd build/test && ctest --output-on-failure
 	cd build/tsan && ctest --output-on-failure -L tsan
+
+# The Debian package: a release build installed under /usr, packed by CPack
+# into build/package/zorvikvrclient_<version>_<arch>.deb.
+package: deps
+	cmake -S . -B build/package $(GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORVIK_TESTS=OFF \
+	  -DCMAKE_INSTALL_PREFIX=/usr
+	cmake --build build/package
+	cd build/package && cpack -G DEB
 
 clean:
 	rm -rf build

@@ -11,7 +11,7 @@ struct CommandLine {
     bool headless = false;
     std::string ip;    // --ip ADDR or ZORVIK_IP
     std::string home;  // --home DIR or ZORVIK_HOME
-    std::vector<std::string> add;
+    std::vector<std::string> add;  // --add FILE and plain FILE arguments
     std::vector<std::string> convert;
     bool checkUpdate = false;
 };

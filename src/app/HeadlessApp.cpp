@@ -7,6 +7,8 @@
 #include "library/LibraryToasts.h"
 #include "messages/AppMessage.h"
 #include "messages/Messages.h"
+#include "platform/AppFolders.h"
+#include "platform/FileSystem.h"
 
 namespace app {
 namespace {
@@ -34,6 +36,12 @@ HeadlessApp::~HeadlessApp() {
 bool HeadlessApp::Start() {
     if (!stopSignals_.Watch()) return false;
     connect(&stopSignals_, &StopSignals::stopRequested, qApp, &QCoreApplication::quit);
+    // Where this copy found its installed files and keeps its own: an
+    // installed copy must never write beside its executable.
+    const std::string resources = platform::ResourceDir();
+    Print("program files " + resources +
+          (platform::PathExists(resources + "/SkinRes") ? " (skin found)" : " (no skin)") +
+          ", data home " + platform::DataHome());
     program_ = std::make_unique<Program>(this);
     connect(program_.get(), &Program::serviceReady, this,
             [](const QString& address, quint32 flags, const QString& why) {
@@ -81,6 +89,11 @@ bool HeadlessApp::Start() {
     if (!adds.isEmpty()) panel.Add(adds);
     ConvertWhenReady();
     return true;
+}
+
+void HeadlessApp::AddHandedOver(const QStringList& paths) {
+    Print("handed over: " + std::to_string(paths.size()) + " file(s)");
+    if (program_ && !paths.isEmpty()) program_->panel().Add(paths);
 }
 
 void HeadlessApp::Connect(library::VideoLibrary& library, transcode::ConversionQueue& queue) {

@@ -21,6 +21,10 @@ public:
     // Start-up; returns false when the program cannot run at all.
     bool Start();
 
+    // Files a later copy of the program was started with: added as --add
+    // files are.
+    void AddHandedOver(const QStringList& paths);
+
 protected:
     bool event(QEvent* event) override;
 

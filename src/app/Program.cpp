@@ -45,6 +45,9 @@ Program::~Program() {
 
 Program::StartReport Program::Start(const std::string& ip) {
     StartReport report;
+    // First: a fresh data home (an installed copy's, under the XDG data home)
+    // must exist before the first-run settings are written there.
+    report.folderProblem = CreateWorkingFolders();
     // Half-written files of a copy that was killed while saving: the files
     // they were meant to replace are whole, so they go.
     const std::string home = platform::DataHome();
@@ -54,7 +57,6 @@ Program::StartReport Program::Start(const std::string& ip) {
     report.settingsProblems = support::LoadSettings();
     std::string outputProblem;
     support::ResolveOutputFolders(&outputProblem);
-    report.folderProblem = CreateWorkingFolders();
     support::PurgeOldLogs(std::time(nullptr) - support::kLogPurgeAge);
     logWriter_.Start();
     for (const std::string& problem : report.settingsProblems) support::LogPost(problem, kTag);

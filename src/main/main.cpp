@@ -8,12 +8,17 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <vector>
 
 #include "app/CommandLine.h"
+#include "app/HandOverReceiver.h"
 #include "app/HeadlessApp.h"
 #include "app/StopSignals.h"
 #include "platform/AppFolders.h"
 #include "platform/OpenFileLimit.h"
+#include "platform/HandOverMessage.h"
+#include "platform/HandOverSender.h"
 #include "platform/SingleInstance.h"
 #include "support/AppSettings.h"
 #include "support/LogRecorder.h"
@@ -48,6 +53,40 @@ int RunCheckUpdateMode() {
     return status;
 }
 
+// A later copy: its files go to the running copy, made absolute against this
+// copy's working folder, and it leaves without a word on success.
+int HandOverToRunningCopy(const app::CommandLine& options) {
+    std::vector<std::string> paths;
+    for (const auto* files : {&options.add, &options.convert})
+        for (const std::string& file : *files)
+            paths.push_back(std::filesystem::absolute(file).lexically_normal().string());
+    std::string error;
+    if (!platform::HandOverToRunningCopy(
+            platform::HandOverSocketPath(platform::kSingleInstanceName), paths, 5000, &error) &&
+        !paths.empty())
+        std::fprintf(stderr, "ZorvikVRClient: the files were not handed to the running copy: %s\n",
+                     error.c_str());
+    return 0;
+}
+
+// Where later copies hand their files to this one; without it they are lost,
+// but the program runs.
+std::unique_ptr<app::HandOverReceiver> ListenForLaterCopies(bool haveLock) {
+    if (!haveLock) return nullptr;
+    auto receiver = std::make_unique<app::HandOverReceiver>(
+        platform::HandOverSocketPath(platform::kSingleInstanceName));
+    if (!receiver->listening())
+        std::fprintf(stderr, "ZorvikVRClient: %s\n", receiver->error().toLocal8Bit().constData());
+    return receiver;
+}
+
+void LogRefusals(const app::HandOverReceiver* receiver) {
+    if (!receiver) return;
+    QObject::connect(receiver, &app::HandOverReceiver::refused, [](const QString& why) {
+        std::fprintf(stderr, "ZorvikVRClient: %s\n", why.toLocal8Bit().constData());
+    });
+}
+
 bool HasDisplay() {
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
@@ -56,7 +95,7 @@ bool HasDisplay() {
 
 // The window front end: the window and the tray until the user quits (or
 // SIGINT/SIGTERM), then the shutdown sequence as the window goes.
-int RunWindow(int argc, char** argv, const app::CommandLine& options) {
+int RunWindow(int argc, char** argv, const app::CommandLine& options, bool haveLock) {
     QApplication application(argc, argv);
     QApplication::setQuitOnLastWindowClosed(false);  // the tray keeps it running
     UseUtf8CharacterType();
@@ -67,6 +106,11 @@ int RunWindow(int argc, char** argv, const app::CommandLine& options) {
     QObject::connect(&stopSignals, &app::StopSignals::stopRequested, &window,
                      &CZorvikVRClientDlg::Quit);
     if (!window.Start()) return 1;
+    const auto receiver = ListenForLaterCopies(haveLock);
+    LogRefusals(receiver.get());
+    if (receiver)
+        QObject::connect(receiver.get(), &app::HandOverReceiver::filesHandedOver, &window,
+                         &CZorvikVRClientDlg::OpenHandedOver);
     window.show();
     return QApplication::exec();
 }
@@ -89,11 +133,12 @@ int main(int argc, char** argv) {
         return RunCheckUpdateMode();
     }
 
-    // A second copy leaves at once, without a word, and the first runs on.
+    // A second copy leaves at once, without a word, and the first runs on
+    // with the second's files.
     std::string instanceProblem;
-    if (platform::AcquireSingleInstance(&instanceProblem) ==
-        platform::InstanceCheck::AlreadyRunning)
-        return 0;
+    const platform::InstanceCheck instance = platform::AcquireSingleInstance(&instanceProblem);
+    if (instance == platform::InstanceCheck::AlreadyRunning) return HandOverToRunningCopy(*options);
+    const bool haveLock = instance == platform::InstanceCheck::First;
     if (!instanceProblem.empty())
         std::fprintf(stderr, "ZorvikVRClient: %s\n", instanceProblem.c_str());
 
@@ -105,7 +150,12 @@ int main(int argc, char** argv) {
         UseUtf8CharacterType();
         app::HeadlessApp program(*options);
         if (!program.Start()) return 1;
+        const auto receiver = ListenForLaterCopies(haveLock);
+        LogRefusals(receiver.get());
+        if (receiver)
+            QObject::connect(receiver.get(), &app::HandOverReceiver::filesHandedOver, &program,
+                             &app::HeadlessApp::AddHandedOver);
         return QCoreApplication::exec();
     }
-    return RunWindow(argc, argv, *options);
+    return RunWindow(argc, argv, *options, haveLock);
 }

@@ -21,7 +21,7 @@ std::string FfmpegProgram() {
         if (!g_override.empty()) return g_override;
     }
     if (const char* env = std::getenv("ZORVIK_FFMPEG"); env && *env) return env;
-    const std::string bundled = ProgramDir() + "/ffmpeg/ffmpeg";
+    const std::string bundled = ResourceDir() + "/ffmpeg/ffmpeg";
     if (::access(bundled.c_str(), X_OK) == 0) return bundled;
     return "ffmpeg";
 }

@@ -6,7 +6,7 @@ namespace platform {
 
 // The ffmpeg program that thumbnails and conversions run: the one set with
 // SetFfmpegProgram, else the one named by ZORVIK_FFMPEG, else
-// <program folder>/ffmpeg/ffmpeg when it can be executed, else "ffmpeg"
+// <resource folder>/ffmpeg/ffmpeg when it can be executed, else "ffmpeg"
 // looked up in PATH. Thread-safe.
 std::string FfmpegProgram();
 

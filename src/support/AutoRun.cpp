@@ -15,6 +15,7 @@ namespace support {
 namespace {
 
 constexpr std::string_view kEntryName = "ZorvikVRClient.desktop";
+constexpr std::string_view kMenuEntryName = "com.zorvik.ZorvikVRClient.desktop";
 
 std::string HomeFolder() {
     const char* home = std::getenv("HOME");
@@ -93,17 +94,56 @@ std::string AutoRunEntryPath() {
     return config + "/autostart/" + std::string(kEntryName);
 }
 
+std::string InstalledExecCommand(std::string_view desktopEntry) {
+    bool inMainGroup = false;
+    while (!desktopEntry.empty()) {
+        const std::size_t end = desktopEntry.find('\n');
+        std::string_view line = desktopEntry.substr(0, end);
+        desktopEntry.remove_prefix(end == std::string_view::npos ? desktopEntry.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.front() == '[') {
+            inMainGroup = line == "[Desktop Entry]";
+            continue;
+        }
+        if (!inMainGroup || line.substr(0, 5) != "Exec=") continue;
+        line.remove_prefix(5);
+        // The menu passes the files opened with it; at log-in there are none.
+        std::string command;
+        while (!line.empty()) {
+            const std::size_t space = line.find(' ');
+            const std::string_view word = line.substr(0, space);
+            line.remove_prefix(space == std::string_view::npos ? line.size() : space + 1);
+            if (word.empty() || word == "%f" || word == "%F" || word == "%u" || word == "%U")
+                continue;
+            if (!command.empty()) command += ' ';
+            command += word;
+        }
+        return command;
+    }
+    return "";
+}
+
+std::string InstalledDesktopEntryPath() {
+    if (!platform::IsInstalledCopy()) return "";
+    // <prefix>/share/ZorvikVRClient -> <prefix>/share/applications
+    const std::filesystem::path share =
+        std::filesystem::path(platform::ResourceDir()).parent_path();
+    const std::string entry = (share / "applications" / kMenuEntryName).string();
+    return platform::PathExists(entry) ? entry : "";
+}
+
 std::string BuildAutoRunEntry(const std::string& exePath, const std::string& homeDir,
-                              std::string_view previous) {
-    std::string exec = QuoteExecArgument(exePath);
-    if (!homeDir.empty()) exec += " --home " + QuoteExecArgument(homeDir);
+                              std::string_view previous, std::string_view installedExec) {
+    std::string exec = installedExec.empty() ? EscapeValue(QuoteExecArgument(exePath))
+                                             : std::string(installedExec);
+    if (!homeDir.empty()) exec += " --home " + EscapeValue(QuoteExecArgument(homeDir));
 
     std::string out =
         "[Desktop Entry]\n"
         "Type=Application\n"
         "Name=ZorvikVRClient\n"
         "Exec=" +
-        EscapeValue(exec) +
+        exec +
         "\n"
         "Terminal=false\n";
 
@@ -136,11 +176,21 @@ bool RegisterAutoRun(std::string* error) {
     const std::string exe = RunningExecutable();
     if (exe.empty()) return fail("the running executable is unknown");
 
+    // The data home the program started at log-in finds without help.
+    const char* xdgData = std::getenv("XDG_DATA_HOME");
+    const std::string found =
+        platform::DefaultDataHomeFor(platform::ProgramDir(), nullptr, xdgData, HomeFolder());
     const std::string home = platform::DataHome();
-    const std::string exeFolder = std::filesystem::path(exe).parent_path().string();
-    const std::string homeArgument = home == exeFolder ? std::string() : home;
+    const std::string homeArgument = home == found ? std::string() : home;
     if (!IsValidUtf8(exe) || !IsValidUtf8(homeArgument)) {
         return fail("the program's path is not UTF-8 text");
+    }
+    std::string installedExec;
+    if (const std::string menuEntry = InstalledDesktopEntryPath(); !menuEntry.empty()) {
+        std::string text;
+        std::string readError;
+        if (ReadSmallFile(menuEntry, &text, &readError) == FileReadStatus::kRead)
+            installedExec = InstalledExecCommand(text);
     }
 
     const std::string folder = entry.substr(0, entry.rfind('/'));
@@ -152,7 +202,8 @@ bool RegisterAutoRun(std::string* error) {
         return fail(readError);
     }
     std::string writeError;
-    if (!platform::WriteFileAtomically(entry, BuildAutoRunEntry(exe, homeArgument, previous), &writeError)) {
+    if (!platform::WriteFileAtomically(
+            entry, BuildAutoRunEntry(exe, homeArgument, previous, installedExec), &writeError)) {
         return fail(writeError);
     }
     return true;

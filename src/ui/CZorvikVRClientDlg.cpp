@@ -127,6 +127,13 @@ void CZorvikVRClientDlg::AddFromCommandLine() {
     if (!paths.isEmpty()) program_->panel().library().OnDropFiles(paths);
 }
 
+void CZorvikVRClientDlg::OpenHandedOver(const QStringList& paths) {
+    showNormal();
+    raise();
+    activateWindow();
+    if (!paths.isEmpty()) program_->panel().library().OnDropFiles(paths);
+}
+
 // "检测更新": the check and the download run off this thread; the dialogs
 // follow the flow, and a handed-over installer ends the program in order.
 void CZorvikVRClientDlg::ConnectUpdates() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -45,6 +46,9 @@ public:
     // Stops the conversions and ends the program; the shutdown sequence runs
     // when the event loop has ended and this window goes.
     void Quit();
+    // Files a later copy of the program was started with: the window comes
+    // to the front and they are added as files named on the command line.
+    void OpenHandedOver(const QStringList& paths);
 
     QRect clientRect() const { return frame_.clientRect(); }
     bool exitAllowed() const { return exitAllowed_; }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "common/TestUtil.h"
 #include "platform/AppFolders.h"
 
 namespace {
@@ -53,6 +54,50 @@ TEST_F(AppFoldersTest, OverrideBeatsEnvironmentWhichBeatsExecutable) {
 
     platform::SetDataHome("");  // back to the environment
     EXPECT_EQ(platform::DataHome(), "/tmp/zorvik-home");
+}
+
+// Where the data home goes for a copy in its build folder and an installed one.
+TEST(AppFoldersLayout, InstalledCopiesKeepTheirDataUnderTheXdgDataHome) {
+    testutil::TempDir root;
+    const std::string build = root / "build";
+    const std::string prefix = root / "usr";
+    fs::create_directories(build);
+    fs::create_directories(prefix + "/bin");
+    fs::create_directories(prefix + "/share/ZorvikVRClient/SkinRes");
+    // A "bin" folder without the installed files is no installation.
+    fs::create_directories(root / "loose/bin");
+
+    EXPECT_EQ(platform::InstalledResourceDir(prefix + "/bin"), prefix + "/share/ZorvikVRClient");
+    EXPECT_EQ(platform::InstalledResourceDir(build), "");
+    EXPECT_EQ(platform::InstalledResourceDir(root / "loose/bin"), "");
+
+    struct Case {
+        const char* what;
+        std::string programDir;
+        const char* zorvikHome;
+        const char* xdgDataHome;
+        std::string home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"build folder", build, nullptr, "/x/data", "/home/u", build},
+        {"build folder, ZORVIK_HOME", build, "/srv/z/", nullptr, "/home/u", "/srv/z"},
+        {"installed, XDG_DATA_HOME", prefix + "/bin", nullptr, "/x/data", "/home/u",
+         "/x/data/ZorvikVRClient"},
+        {"installed, default", prefix + "/bin", nullptr, nullptr, "/home/u",
+         "/home/u/.local/share/ZorvikVRClient"},
+        {"installed, relative XDG_DATA_HOME ignored", prefix + "/bin", nullptr, "rel", "/home/u",
+         "/home/u/.local/share/ZorvikVRClient"},
+        {"installed, empty XDG_DATA_HOME ignored", prefix + "/bin", "", "", "/home/u",
+         "/home/u/.local/share/ZorvikVRClient"},
+        {"installed, ZORVIK_HOME wins", prefix + "/bin", "/srv/z", "/x/data", "/home/u", "/srv/z"},
+        {"loose bin folder", root / "loose/bin", nullptr, "/x/data", "/home/u", root / "loose/bin"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(platform::DefaultDataHomeFor(c.programDir, c.zorvikHome, c.xdgDataHome, c.home),
+                  c.expected)
+            << c.what;
+    }
 }
 
 }  // namespace

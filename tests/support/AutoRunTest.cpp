@@ -51,6 +51,28 @@ TEST(AutoRunEntryTest, EntryStartsTheProgramAndKeepsTheUsersSwitches) {
         << entry;
 }
 
+// An installed copy starts at log-in as its menu entry starts it.
+TEST(AutoRunEntryTest, InstalledCopyUsesTheMenuEntrysCommand) {
+    const struct {
+        const char* entry;
+        const char* command;
+    } cases[] = {
+        {"[Desktop Entry]\nName=Z\nExec=ZorvikVRClient %F\n", "ZorvikVRClient"},
+        {"[Desktop Entry]\r\nExec=env A=1 ZorvikVRClient --x %U\r\n", "env A=1 ZorvikVRClient --x"},
+        {"[Desktop Action a]\nExec=other\n[Desktop Entry]\nExec=\"/opt/a\\\\b/Z\" %f\n",
+         "\"/opt/a\\\\b/Z\""},
+        {"[Desktop Entry]\nName=Z\n", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(InstalledExecCommand(c.entry), c.command) << c.entry;
+
+    EXPECT_EQ(BuildAutoRunEntry("/usr/bin/ZorvikVRClient", "/srv/vr", "", "ZorvikVRClient"),
+              "[Desktop Entry]\n"
+              "Type=Application\n"
+              "Name=ZorvikVRClient\n"
+              "Exec=ZorvikVRClient --home \"/srv/vr\"\n"
+              "Terminal=false\n");
+}
+
 class AutoRunTest : public SettingsFixture {};
 
 TEST_F(AutoRunTest, RegisterWritesTheEntryForTheRunningProgram) {

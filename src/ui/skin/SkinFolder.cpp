@@ -24,7 +24,7 @@ QHash<QString, QPixmap>& Loaded() {
 
 QString SkinFolder() {
     if (!OverrideFolder().isEmpty()) return OverrideFolder();
-    return QString::fromStdString(platform::ProgramDir()) + "/SkinRes";
+    return QString::fromStdString(platform::ResourceDir()) + "/SkinRes";
 }
 
 void SetSkinFolder(const QString& folder) {

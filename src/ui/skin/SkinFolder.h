@@ -6,7 +6,8 @@
 
 namespace ui {
 
-// The skin folder: "SkinRes/" in the program folder. A picture is named by its
+// The skin folder: "SkinRes/" in the resource folder (the program folder, or
+// share/ZorvikVRClient of an installed copy). A picture is named by its
 // path relative to that folder as the windows write it ("Comm\Frame_Left.png");
 // the backslash is the skin's own separator and becomes "/" here.
 // Everything here runs on the UI thread.
@@ -14,7 +15,7 @@ namespace ui {
 QString SkinFolder();
 
 // Replaces the skin folder (tests use a probe skin of their own); empty goes
-// back to the program folder's.
+// back to the resource folder's.
 void SetSkinFolder(const QString& folder);
 
 // The full path of a skin picture.
