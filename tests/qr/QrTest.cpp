@@ -13,58 +13,7 @@
 
 namespace {
 
-using Grid = std::vector<std::vector<bool>>;  // [y][x], true dark
-
-// A plain PBM (1 dark) with each module `scale` pixels wide.
-void WritePbm(const std::string& path, const Grid& grid, int scale) {
-    const int h = static_cast<int>(grid.size());
-    const int w = h == 0 ? 0 : static_cast<int>(grid[0].size());
-    std::string out = "P1\n" + std::to_string(w * scale) + " " + std::to_string(h * scale) + "\n";
-    for (int y = 0; y < h * scale; ++y) {
-        for (int x = 0; x < w * scale; ++x)
-            out +=
-                grid[static_cast<size_t>(y / scale)][static_cast<size_t>(x / scale)] ? "1 " : "0 ";
-        out += '\n';
-    }
-    testutil::WriteFile(path, out);
-}
-
-// Reads the text form back into modules, as a terminal would show them:
-// with colours, ink is dark; without, ink is the light text on a dark ground.
-Grid GridFromText(const std::string& text, qr::TextInk ink) {
-    const bool inkIsDark = ink == qr::TextInk::Colours;
-    Grid grid;
-    size_t at = 0;
-    while (at < text.size()) {
-        std::vector<bool> upper, lower;
-        while (at < text.size() && text[at] != '\n') {
-            if (text.compare(at, 2, "\x1b[") == 0) {  // a colour sequence
-                at = text.find('m', at) + 1;
-                continue;
-            }
-            bool up = false, down = false;
-            if (text.compare(at, 3, "\u2588") == 0) {
-                up = down = true;
-                at += 3;
-            } else if (text.compare(at, 3, "\u2580") == 0) {
-                up = true;
-                at += 3;
-            } else if (text.compare(at, 3, "\u2584") == 0) {
-                down = true;
-                at += 3;
-            } else {
-                EXPECT_EQ(text[at], ' ') << "unexpected byte at " << at;
-                at += 1;
-            }
-            upper.push_back(up == inkIsDark);
-            lower.push_back(down == inkIsDark);
-        }
-        ++at;  // the line's end
-        grid.push_back(upper);
-        grid.push_back(lower);
-    }
-    return grid;
-}
+using testutil::QrModules;
 
 TEST(QrTest, PlayPageUrlIsTheAddressOnTheHttpPort) {
     EXPECT_EQ(qr::PlayPageUrl("192.168.1.20"), "http://192.168.1.20:11717/play/");
@@ -81,22 +30,22 @@ TEST(QrTest, MatrixAndTextDecodeToTheUrl) {
         // Error level M keeps an address at version 2 or 3 (25 or 29 modules).
         EXPECT_LE(matrix->size(), 29) << url;
 
-        Grid modules(static_cast<size_t>(matrix->size() + 8));
+        QrModules modules(static_cast<size_t>(matrix->size() + 8));
         for (int y = -4; y < matrix->size() + 4; ++y)
             for (int x = -4; x < matrix->size() + 4; ++x)
                 modules[static_cast<size_t>(y + 4)].push_back(matrix->dark(x, y));
-        WritePbm(dir / "matrix.pbm", modules, 4);
+        testutil::WritePbm(dir / "matrix.pbm", modules, 4);
         EXPECT_EQ(testutil::DecodeQr(dir / "matrix.pbm"), url);
 
         for (const qr::TextInk ink : {qr::TextInk::LightOnDark, qr::TextInk::Colours}) {
             const std::string text = qr::QrText(*matrix, ink);
-            Grid shown = GridFromText(text, ink);
+            QrModules shown = testutil::ModulesFromQrText(text);
             // Two module rows per line: the last line's lower half is spare.
             ASSERT_EQ(shown.size(), modules.size() + 1);
             shown.pop_back();
             // Every module where it belongs, the quiet zone of 4 included.
             EXPECT_EQ(shown, modules) << text;
-            WritePbm(dir / "text.pbm", shown, 4);
+            testutil::WritePbm(dir / "text.pbm", shown, 4);
             EXPECT_EQ(testutil::DecodeQr(dir / "text.pbm"), url) << text;
         }
     }
