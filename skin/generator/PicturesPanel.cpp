@@ -93,6 +93,10 @@ void AddPanel(Catalogue& catalogue, const GlyphBook& glyphs) {
         });
     });
     catalogue.picture("FP\\IPCombo.png", Combo(glyphs));
+    catalogue.picture("FP\\QrCode.png", Strip({18, 18}, 4, [&glyphs](QPainter& p, State state) {
+                          GlyphButton(p, {18, 18}, state, glyphs, "qr-code-18", {0, 0, 18, 18},
+                                      Ground::Light, false);
+                      }));
     catalogue.picture("FP\\ComboBox.png", Combo(glyphs));
     catalogue.picture("FP\\Check.png", Checks(glyphs, 1, 3));
 

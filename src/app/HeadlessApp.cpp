@@ -1,5 +1,7 @@
 #include "app/HeadlessApp.h"
 
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <cstdio>
@@ -9,12 +11,29 @@
 #include "messages/Messages.h"
 #include "platform/AppFolders.h"
 #include "platform/FileSystem.h"
+#include "qr/PlayPageUrl.h"
+#include "qr/QrMatrix.h"
+#include "qr/QrText.h"
 
 namespace app {
 namespace {
 
 void Print(const std::string& line) {
     std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// The browser page's address, and its QR code for a phone to scan off the
+// terminal. Colours only when a terminal reads it: a log or a pipe gets plain
+// characters, drawn for the usual light text on a dark ground.
+void PrintPlayPage(const std::string& address) {
+    const std::string url = qr::PlayPageUrl(address);
+    Print("play page " + url);
+    const auto code = qr::QrMatrix::Encode(url);
+    if (!code) return;
+    const qr::TextInk ink =
+        ::isatty(STDOUT_FILENO) ? qr::TextInk::Colours : qr::TextInk::LightOnDark;
+    std::fputs(qr::QrText(*code, ink).c_str(), stdout);
     std::fflush(stdout);
 }
 
@@ -44,12 +63,18 @@ bool HeadlessApp::Start() {
           ", data home " + platform::DataHome());
     program_ = std::make_unique<Program>(this);
     connect(program_.get(), &Program::serviceReady, this,
-            [](const QString& address, quint32 flags, const QString& why) {
+            [this](const QString& address, quint32 flags, const QString& why) {
                 using conservice::Service;
                 Print("address " + address.toStdString() + " tcp 11718 " +
                       ((flags & Service::FLAG_UDP_RUNNING) ? "up" : "down") + ", http 11717 " +
                       ((flags & Service::FLAG_HTTP_RUNNING) ? "up" : "down"));
                 if (why.isEmpty()) Print("开启服务成功 " + address.toStdString());
+                // Once per address, as soon as the page can be fetched: a
+                // port bound on a later try reports again.
+                if ((flags & Service::FLAG_HTTP_RUNNING) && address != playPageShown_) {
+                    playPageShown_ = address;
+                    PrintPlayPage(address.toStdString());
+                }
             });
     connect(program_.get(), &Program::serviceNotice, this, [](bool up, const QString& text) {
         if (!up) Print("开启服务失败: " + text.toStdString());

@@ -40,6 +40,7 @@ private:
     std::unique_ptr<Program> program_;
     QStringList pendingConversions_;  // --convert files waiting for their entry to load
     QSet<quint64> reported_;          // entries whose loading was printed
+    QString playPageShown_;           // the address whose play page was printed
     StopSignals stopSignals_;
 };
 

@@ -18,6 +18,7 @@
 #include "ui/CMenuDlg.h"
 #include "ui/CMsgBoxDlg.h"
 #include "ui/COpenPathButton.h"
+#include "ui/CQrCodeDlg.h"
 #include "ui/CSetContentDlg.h"
 #include "ui/controls/CKbcButton.h"
 #include "ui/convert/CConvertList.h"
@@ -75,10 +76,16 @@ CRightVideoDlg::CRightVideoDlg(QWidget* parent, app::Program& program)
     openFolder_ = new COpenPathButton(this);
     openFolder_->move(350, h - 36);
 
+    // The browser page's QR code sits left of the connection icon; the phones'
+    // count moves left to make room for it.
+    qrButton_ =
+        MakeButton(this, QStringLiteral("FP\\QrCode.png"), QString(), QRect(w - 247, 16, 18, 18));
+    qrButton_->setAccessibleName(QStringLiteral("二维码"));
+    qrButton_->setToolTip(QStringLiteral("手机扫码播放"));
     addressBox_ = new CIpAddressBox(this);
     addressBox_->move(w - 205, 14);
     deviceText_ = new QLabel(this);
-    deviceText_->setGeometry(w - 333, 15, 120, 17);
+    deviceText_->setGeometry(w - 361, 15, 120, 17);
     deviceText_->setFont(ui::SkinFont(12));
     deviceText_->setStyleSheet(QStringLiteral("color: #767676;"));
     deviceText_->hide();
@@ -95,6 +102,7 @@ CRightVideoDlg::CRightVideoDlg(QWidget* parent, app::Program& program)
     addressList_ = new CMenuDlg(2, this);
     addressList_->SetAnchor(addressBox_);
     toast_ = new CMsgBoxDlg(this);
+    qrDialog_ = new CQrCodeDlg(this);
     deviceTimer_.setInterval(kDevicePollMs);
     connect(&deviceTimer_, &QTimer::timeout, this, &CRightVideoDlg::RefreshDevices);
 
@@ -115,6 +123,7 @@ void CRightVideoDlg::ConnectCore() {
     connect(addressBox_, &QAbstractButton::clicked, this, &CRightVideoDlg::OpenAddressList);
     connect(changeFolder_, &QAbstractButton::clicked, this, &CRightVideoDlg::OnChooseFolder);
     connect(openFolder_, &QAbstractButton::clicked, this, &CRightVideoDlg::OnOpenFolder);
+    connect(qrButton_, &QAbstractButton::clicked, this, &CRightVideoDlg::OpenQrCode);
     connect(clean_, &QAbstractButton::clicked, &program_.panel().queue(),
             &transcode::ConversionQueue::ClearCompleted);
     connect(addressList_, &CMenuDlg::picked, this,
@@ -236,8 +245,23 @@ void CRightVideoDlg::OnAddressPicked(const QString& address) {
     ShowCurrentAddress();
 }
 
+// The address box and the QR code follow every switch; with no address
+// there is no page to point a phone at.
 void CRightVideoDlg::ShowCurrentAddress() {
-    addressBox_->SetAddress(QString::fromStdString(support::GetCurrentIP()));
+    const QString address = QString::fromStdString(support::GetCurrentIP());
+    addressBox_->SetAddress(address);
+    qrButton_->SetDisabled(address.isEmpty());
+    qrDialog_->SetAddress(address);
+    if (address.isEmpty() && qrDialog_->isVisible()) qrDialog_->reject();
+}
+
+void CRightVideoDlg::OpenQrCode() {
+    const QString address = QString::fromStdString(support::GetCurrentIP());
+    if (address.isEmpty()) return;
+    qrDialog_->SetAddress(address);
+    qrDialog_->show();
+    qrDialog_->raise();
+    qrDialog_->activateWindow();
 }
 
 void CRightVideoDlg::RefreshDevices() {

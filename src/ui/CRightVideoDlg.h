@@ -13,12 +13,14 @@ class CKbcButton;
 class COpenPathButton;
 class CMenuDlg;
 class CMsgBoxDlg;
+class CQrCodeDlg;
 class CSetContentDlg;
 class CVideoWndList;
 class QLabel;
 
 // The right-hand part of the main window: the header band (添加, 转码, the
-// phones' connection, the address picker, minimise and close), the three
+// phones' connection, the browser page's QR code, the address picker,
+// minimise and close), the three
 // pages (library grid, conversion list, settings) and the bottom bar. It
 // draws and forwards: the library, the conversion list and the address
 // switch are the core's.
@@ -41,6 +43,7 @@ public:
     CVideoWndList& grid() { return *grid_; }
     CSetContentDlg& settings() { return *settingsPage_; }
     int deviceCount() const { return devices_; }
+    CQrCodeDlg& qrCode() { return *qrDialog_; }
 
 signals:
     void minimiseRequested();
@@ -66,6 +69,7 @@ private:
     void OnAddressPicked(const QString& address);
     void RefreshDevices();
     void ShowCurrentAddress();
+    void OpenQrCode();
 
     app::Program& program_;
     CKbcButton* add_;  // children of this
@@ -76,6 +80,7 @@ private:
     CKbcButton* close_;
     CKbcButton* changeFolder_;
     CKbcButton* clean_;
+    CKbcButton* qrButton_;
     COpenPathButton* openFolder_;
     CIpAddressBox* addressBox_;
     QLabel* deviceText_;
@@ -84,6 +89,7 @@ private:
     CSetContentDlg* settingsPage_;
     CMenuDlg* addressList_;  // a popup window of its own, owned by this
     CMsgBoxDlg* toast_;      // a window of its own, owned by this
+    CQrCodeDlg* qrDialog_;   // a window of its own, owned by this
     // The phones' count is read while the panel is on screen only.
     QTimer deviceTimer_;
     int devices_ = 0;

@@ -45,7 +45,8 @@ void CSkinDialog::showEvent(QShowEvent* event) {
 }
 
 void CSkinDialog::CentreOverOwner() {
-    QWidget* owner = parentWidget();
+    // A dialog owned by a panel centres over the panel's window.
+    QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     QRect area;
     if (owner && owner->isVisible() && !owner->isMinimized())
         area = owner->frameGeometry();

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/QrDecode.h"
 #include "common/TestUtil.h"
 
 extern char** environ;
@@ -163,6 +164,16 @@ TEST(HeadlessProgramTest, PublishesServesAndRemembersFiles) {
         EXPECT_TRUE(program.WaitFor("missing .*missing.mp4")) << program.output;
         EXPECT_NE(program.output.find("address 127.0.0.1 tcp 11718 up, http 11717 up"),
                   std::string::npos) << program.output;
+        // Then the play page's address and its QR code, for a phone to scan
+        // off the terminal: lines of the quiet zone's "█" columns, closed by
+        // a line of "▀" (the code drawn as light text on a dark ground).
+        const std::string playPage =
+            "play page (\\S+)\n((?:\xE2\x96\x88[^\n]*\n)+\xE2\x96\x80[^\n]*\n)";
+        ASSERT_TRUE(program.WaitFor(playPage)) << program.output;
+        std::regex_search(program.output, m, std::regex(playPage));
+        EXPECT_EQ(m[1], "http://127.0.0.1:11717/play/");
+        testutil::WritePbm(home / "qr.pbm", testutil::ModulesFromQrText(m[2]), 4);
+        EXPECT_EQ(testutil::DecodeQr(home / "qr.pbm"), "http://127.0.0.1:11717/play/") << m[2];
 
         // A second copy leaves at once with status 0; the first goes on.
         std::string out;

@@ -14,12 +14,16 @@
 #include <QTimer>
 
 #include "common/ProbeSkin.h"
+#include "common/QrDecode.h"
 #include "common/TestUtil.h"
 #include "platform/AppFolders.h"
+#include "qr/QrMatrix.h"
 #include "support/AppSettings.h"
 #include "ui/CNotifyMsgDlg.h"
+#include "ui/CQrCodeDlg.h"
 #include "ui/CRightVideoDlg.h"
 #include "ui/CZorvikVRClientDlg.h"
+#include "ui/controls/CKbcButton.h"
 #include "ui/grid/CVideoWndList.h"
 
 namespace {
@@ -226,6 +230,59 @@ TEST_F(MainWindowTest, DeviceCountFollowsConnectedPhones) {
     ::close(first);
     ::close(second);
     EXPECT_TRUE(countShown(0));
+}
+
+// The header's QR code button opens the browser page's address as a code a
+// decoder reads back, and the open code follows an address switch.
+TEST_F(MainWindowTest, QrCodeShowsThePlayPageAndFollowsTheAddress) {
+    CRightVideoDlg& panel = window_->panel();
+    auto* button = qobject_cast<CKbcButton*>(FindButton(panel, QStringLiteral("二维码")));
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->isVisible());
+    EXPECT_EQ(button->geometry(), QRect(CRightVideoDlg::kWidth - 247, 16, 18, 18));
+    CQrCodeDlg& dialog = panel.qrCode();
+    const auto decoded = [&] {
+        const std::string png = home_ / "qr.png";
+        dialog.grab().save(QString::fromStdString(png));
+        return testutil::DecodeQr(png);
+    };
+
+    // Reached from the keyboard.
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(dialog.url(), QStringLiteral("http://127.0.0.1:11717/play/"));
+    EXPECT_EQ(decoded(), "http://127.0.0.1:11717/play/");
+    // Crisp: a whole number of pixels, and enough of them, for every module
+    // of the code and its quiet zone.
+    const auto code = qr::QrMatrix::Encode("http://127.0.0.1:11717/play/");
+    ASSERT_TRUE(code);
+    const int modules = code->size() + 8;
+    EXPECT_EQ(dialog.picture().size(), QSize(dialog.picture().width(), dialog.picture().width()));
+    EXPECT_EQ(dialog.picture().width() % modules, 0);
+    EXPECT_GE(dialog.picture().width() / modules, 6);
+
+    // A switch to another address of this namespace's loopback.
+    window_->program().ChangeIp("127.0.0.2");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return dialog.url() == QLatin1String("http://127.0.0.2:11717/play/"); }, 5000))
+        << dialog.url().toStdString();
+    EXPECT_EQ(decoded(), "http://127.0.0.2:11717/play/");
+    EXPECT_TRUE(dialog.isVisible());
+
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_FALSE(dialog.isVisible());
+
+    // With no address there is no page: the button is disabled and an open
+    // code closes.
+    button->click();
+    ASSERT_TRUE(dialog.isVisible());
+    support::SetCurrentIP("");
+    emit window_->program().ipChanged(QString(), false);
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_EQ(button->Row(), 3);
+    button->click();
+    EXPECT_FALSE(dialog.isVisible());
 }
 
 TEST_F(MainWindowTest, TrayTogglesHiddenAndMinimisedWindows) {

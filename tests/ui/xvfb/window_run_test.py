@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """The real program in a private X desktop, driven the way a person or a
-screen reader would: its window and tray icon, the exit dialog reached and
-answered through AT-SPI, a toast, a second start, and the window without a
-compositor. Screenshots of each go to --screenshots.
+screen reader would: its window and tray icon, the play page's QR code read
+off the screen, the exit dialog reached and answered through AT-SPI, a toast,
+a second start, and the window without a compositor. Screenshots of each go
+to --screenshots.
 
     window_run_test.py --program build/test/ZorvikVRClient --screenshots build/test/screenshots
 
@@ -137,6 +138,34 @@ def dialog_button(node, name):
     return found
 
 
+def show_qr_code(desk, program, app, window, shots):
+    """Opens the header's QR code over the main window, reads the screen with
+    zbarimg and closes the code with Esc."""
+    desktop.press(find_button(main_frame(app), "二维码"))
+    say("pressed 二维码")
+    dialog = wait_until(lambda: next((w for w in desk.windows_of(program.pid)
+                                      if desk.window_name(w) == "扫码播放"), None), 10,
+                        "the X window titled 扫码播放 to be shown")
+    desk.wait_still(dialog)
+    (x, y, w, h), (dx, dy, dw, dh) = desk.geometry(window), desk.geometry(dialog)
+    off = (abs(2 * dx + dw - 2 * x - w) // 2, abs(2 * dy + dh - 2 * y - h) // 2)
+    check(max(off) <= 1, f"the QR code is centred over the main window (off by {off})")
+    shot = desk.screenshot(os.path.join(shots, "qr-code.png"))
+    say("screenshot " + shot)
+    done = subprocess.run(["zbarimg", "--nodbus", "--quiet", "--raw", shot],
+                          capture_output=True, timeout=30)
+    read = done.stdout.decode(errors="replace").strip()
+    check(read == "http://127.0.0.1:11717/play/",
+          f"the screen's QR code reads as the play page's address (read {read!r})")
+    for argv in (["windowfocus", "--sync", str(dialog.id)], ["key", "Escape"]):
+        subprocess.run(["xdotool", *argv], env=desk.env, check=True, timeout=10)
+    try:
+        wait_until(lambda: not desk.is_viewable(dialog), 5, "Esc to close the QR code")
+        check(True, "Esc closes the QR code")
+    except Failure as failure:
+        check(False, str(failure))
+
+
 def run_with_compositor(desk, args, home, clip, shots):
     say("== run 1: compositor and tray")
     long_named = os.path.join(os.path.dirname(clip), LONG_NAME)
@@ -203,6 +232,8 @@ def run_with_compositor(desk, args, home, clip, shots):
     check(status == 0 and not desk.windows_of(second.pid),
           f"a second start exits 0 at once, without a window (status {status} within 5 s)")
     check(program.running(), "the first copy still runs after the second start")
+
+    show_qr_code(desk, program, app, window, shots)
 
     dialog = open_exit_dialog(desk, program, app)
     say("screenshot " + desk.screenshot(os.path.join(shots, "exit-dialog.png")))
