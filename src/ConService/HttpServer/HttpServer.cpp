@@ -270,10 +270,9 @@ MHD_Result OnRequest(void* cls, MHD_Connection* conn, const char* url, const cha
     if (*uploadSize != 0) {  // nothing here keeps a body: it is read and dropped
         state.bodyBytes += *uploadSize;
         *uploadSize = 0;
-        // A chunked one is cut off once it passes the limit.
-        if (state.feedPost && state.bodyBytes > kMaxFeedBody) {
-            return Send(conn, TooLarge(), true);
-        }
+        // A chunked one is cut off once it passes the limit: the library
+        // answers only before a body or after it, so the connection is dropped.
+        if (state.feedPost && state.bodyBytes > kMaxFeedBody) return MHD_NO;
         return MHD_YES;
     }
     const auto& context = *static_cast<const Context*>(cls);
