@@ -7,6 +7,7 @@ video can play through (readyState 4), seeks to SEEK seconds and waits until
 it can play there. Prints one JSON object with what the page showed; exits 1
 when the browser did not answer in time.
 """
+import fcntl
 import json
 import os
 import subprocess
@@ -60,16 +61,20 @@ class Browser:
         self.profile = tempfile.TemporaryDirectory()
         to_browser_r, self.to_browser = os.pipe()
         self.from_browser, from_browser_w = os.pipe()
-        # The browser reads commands on fd 3 and answers on fd 4.
+        # The browser reads commands on fd 3 and answers on fd 4. The ends are
+        # moved out of the way first, as either may already be 3 or 4; the
+        # copies above 9 close on exec.
         def setup():
-            os.dup2(to_browser_r, 3)
-            os.dup2(from_browser_w, 4)
+            read_end = fcntl.fcntl(to_browser_r, fcntl.F_DUPFD_CLOEXEC, 10)
+            write_end = fcntl.fcntl(from_browser_w, fcntl.F_DUPFD_CLOEXEC, 10)
+            os.dup2(read_end, 3)
+            os.dup2(write_end, 4)
         self.process = subprocess.Popen(
             [chromium, '--headless=new', '--no-sandbox', '--disable-gpu',
              '--remote-debugging-pipe', '--user-data-dir=' + self.profile.name,
              '--autoplay-policy=no-user-gesture-required', '--mute-audio',
              '--no-first-run', '--disable-extensions', 'about:blank'],
-            preexec_fn=setup, pass_fds=(to_browser_r, from_browser_w),
+            preexec_fn=setup, pass_fds=(3, 4),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(to_browser_r)
         os.close(from_browser_w)
