@@ -363,7 +363,8 @@ TEST_F(CatalogueTest, FeedItemsCarryFactsOfListedRecordsOnly) {
     service->RemoveFile(1, "/v/caf\xE9.mp4");
     EXPECT_EQ(FeedItemOf(service->FeedItems(), a), nullptr);
     ASSERT_EQ(service->AddFile("/v/caf\xE9.mp4", 1, &a), Service::kAdded);
-    const auto* again = FeedItemOf(service->FeedItems(), a);
+    items = service->FeedItems();
+    const auto* again = FeedItemOf(items, a);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->seconds, 0);
 }

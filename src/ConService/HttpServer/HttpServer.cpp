@@ -66,8 +66,9 @@ struct RequestState {
     std::uint64_t bodyBytes = 0;
 };
 
+// Takes back the state OnRequest handed to the library with the request.
 void RequestCompleted(void*, MHD_Connection*, void** requestState, MHD_RequestTerminationCode) {
-    delete static_cast<RequestState*>(*requestState);
+    std::unique_ptr<RequestState> owned(static_cast<RequestState*>(*requestState));
     *requestState = nullptr;
 }
 
@@ -157,12 +158,10 @@ Route RouteOf(const RequestPath& path) {
 
 bool IsFeed(Route route) { return route == Route::kFeedList || route == Route::kFeedItem; }
 
-std::optional<Route> RouteOfTarget(std::string_view url) {
+bool IsFeedTarget(std::string_view url) {
     const auto origin = OriginPath(url);
-    if (!origin) return std::nullopt;
-    const auto path = ParseRequestPath(*origin);
-    if (!path) return std::nullopt;
-    return RouteOf(*path);
+    const auto path = origin ? ParseRequestPath(*origin) : std::nullopt;
+    return path && IsFeed(RouteOf(*path));
 }
 
 Reply JsonReply(std::string body) {
@@ -202,18 +201,18 @@ Reply Answer(const Context& context, MHD_Connection* conn, std::string_view meth
              std::string_view url) {
     if (method == "OPTIONS" && url == "*") return SmallReply(200, "", {{"Allow", "GET, HEAD"}});
     if (url == "*" || HasControlBytes(url)) return BadRequest();
-    const auto route = RouteOfTarget(url);
-    const bool feed = route && IsFeed(*route);
+    const auto origin = OriginPath(url);
+    const auto path = origin ? ParseRequestPath(*origin) : std::nullopt;
+    const Route route = path ? RouteOf(*path) : Route::kFiles;
+    const bool feed = IsFeed(route);
     if (method != "GET" && method != "HEAD" && !(feed && method == "POST")) {
         return SmallReply(405, "405 Method Not Allowed\n",
                           {{"Allow", feed ? "GET, HEAD, POST" : "GET, HEAD"}});
     }
-    const auto origin = OriginPath(url);
     if (!origin) return BadRequest();
-    const auto path = ParseRequestPath(*origin);
     if (!path) return NotFoundReply();
-    if (feed) return FeedReply(*path, context, *route);
-    if (*route != Route::kFiles) return PageReply(*path, context, *route);
+    if (feed) return FeedReply(*path, context, route);
+    if (route != Route::kFiles) return PageReply(*path, context, route);
 
     Target target = ResolveTarget(context.fileRoot, *path, context.published);
     switch (target.kind) {
@@ -251,10 +250,7 @@ MHD_Result OnRequest(void* cls, MHD_Connection* conn, const char* url, const cha
                         true);
         }
         auto state = std::make_unique<RequestState>();
-        state->feedPost = std::string_view(method) == "POST" && [&] {
-            const auto route = RouteOfTarget(url);
-            return route && IsFeed(*route);
-        }();
+        state->feedPost = std::string_view(method) == "POST" && IsFeedTarget(url);
         // A feed post announcing more than it may send is refused unread.
         if (state->feedPost) {
             const auto length = Field(conn, "Content-Length");
