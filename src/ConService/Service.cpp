@@ -164,7 +164,8 @@ void Service::SocketThreadMain(std::string address) {
 void Service::HttpThreadMain(std::string address) {
     httpserver::HttpServer http;
     const auto published = [this](const std::string& digest) { return PublishedPath(digest); };
-    for (std::string told; !http.Start(address, kHttpPort, fileRoot_, published);) {
+    const auto feed = [this] { return FeedItems(); };
+    for (std::string told; !http.Start(address, kHttpPort, fileRoot_, published, feed);) {
         std::string why = BindProbe(address, kHttpPort);
         if (why.empty()) why = "the server did not start";
         why = "HTTP port " + std::to_string(kHttpPort) + " on " + address + ": " + why;

@@ -11,12 +11,15 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "ConService/ClientLimits.h"
 #include "ConService/DigestLocks.h"
 #include "ConService/FileStatusChangeListener.h"
 #include "ConService/Format/WireFormat.h"
+#include "ConService/HttpServer/HttpFeed.h"
+#include "ConService/MediaFacts.h"
 #include "ConService/ParserHandler.h"
 #include "ConService/PublishedFile.h"
 
@@ -135,6 +138,13 @@ public:
     // the HTTP server may serve as /<digest>. Called from its threads.
     std::optional<std::string> PublishedPath(const std::string& digest) const;
 
+    // The library tells what it measured of a published video; ignored for
+    // a digest no list has. Dropped with the digest's last record.
+    void SetMediaFacts(const std::string& digest, const MediaFacts& facts);
+    // Both lists in order with their facts, names in UTF-8: what the feed and
+    // the browser page show. Called from the HTTP server's threads.
+    std::vector<httpserver::FeedItem> FeedItems() const;
+
 private:
     bool StartLocked();
     void StopLocked();
@@ -183,6 +193,7 @@ private:
     mutable std::mutex catalogueMutex_;
     PublishedFileList list1_;
     PublishedFileList list2_;
+    std::unordered_map<std::string, MediaFacts> mediaFacts_;  // by digest
     DigestLocks digestLocks_;
 
     // Socket thread only.

@@ -267,6 +267,7 @@ void Service::RemoveFile(int type, const std::string& path) {
         if (!list->Remove(path, &removed)) return;
         // Another record of the same path keeps the shared descriptor and thumbnail.
         if (DigestListed(removed.digest)) return;
+        mediaFacts_.erase(removed.digest);
         digest = std::move(removed.digest);
     }
     DeleteIfPresent(fileRoot_ + "/" + digest);

@@ -11,6 +11,7 @@
 #include "library/LibraryToasts.h"
 #include "library/VideoEntry.h"
 #include "platform/CodePage.h"
+#include "support/Digest.h"
 #include "support/VrLayoutProbe.h"
 
 namespace library {
@@ -19,6 +20,20 @@ namespace {
 int Pixels(const std::string& text) {
     const long value = std::strtol(text.c_str(), nullptr, 10);
     return value > 0 && value < 1000000 ? static_cast<int>(value) : 0;
+}
+
+std::uint64_t Bytes(const std::string& text) { return std::strtoull(text.c_str(), nullptr, 10); }
+
+// Tells the catalogue what the feed and the browser page show of the video.
+void TellFacts(conservice::Service& service, const std::string& digest, const LoadResult& result) {
+    conservice::MediaFacts facts;
+    const double milliseconds = std::strtod(result.probe.Duration.c_str(), nullptr);
+    facts.seconds = milliseconds > 0 ? static_cast<std::int64_t>(milliseconds / 1000 + 0.5) : 0;
+    facts.width = Pixels(result.probe.Width);
+    facts.height = Pixels(result.probe.Height);
+    facts.size = Bytes(result.probe.FileSize);
+    facts.layout = result.layout;
+    service.SetMediaFacts(digest, facts);
 }
 
 }  // namespace
@@ -101,6 +116,10 @@ LoadResult LoadEntry(const LoadRequest& request, conservice::Service& service) {
         result.digest = digest;
         // NativeToNarrow succeeded, so the way back does too.
         result.path = platform::NarrowToNative(*narrow).value_or(request.path);
+        TellFacts(service, digest, result);
+    } else if (const auto rebuilt = platform::NativeToNarrow(request.path)) {
+        // A record rebuilt from the catalogue is named by its narrow path.
+        TellFacts(service, support::Md5Hex(*rebuilt), result);
     }
     result.kind = LoadResult::Kind::Ready;
     return result;

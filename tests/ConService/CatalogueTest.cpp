@@ -310,3 +310,63 @@ TEST_F(CatalogueTest, NonAsciiPathsUseTheNarrowCodePage) {
 }
 
 }  // namespace
+
+namespace {
+
+const conservice::httpserver::FeedItem* FeedItemOf(
+    const std::vector<conservice::httpserver::FeedItem>& items, const std::string& digest) {
+    for (const auto& item : items)
+        if (item.digest == digest) return &item;
+    return nullptr;
+}
+
+// The library's facts live as long as the digest is listed: facts told too
+// early or for a removed record never come back to a later record.
+TEST_F(CatalogueTest, FeedItemsCarryFactsOfListedRecordsOnly) {
+    conservice::MediaFacts facts;
+    facts.seconds = 62;
+    facts.width = 2160;
+    facts.height = 1080;
+    facts.size = 5000000000ULL;
+    facts.layout.projection = support::VrProjection::Half;
+    facts.layout.fieldOfView = 180;
+    facts.layout.stereo = support::VrStereo::SideBySide;
+
+    const std::string early = "/v/early.mp4";
+    service->SetMediaFacts(support::Md5Hex(early), facts);  // not listed yet: ignored
+    std::string a, b, c;
+    ASSERT_EQ(service->AddFile("/v/caf\xE9.mp4", 1, &a), Service::kAdded);  // CP1252 "café"
+    ASSERT_EQ(service->AddFile("/v/out.mp4", 2, &b), Service::kAdded);
+    ASSERT_EQ(service->AddFile(early, 1, &c), Service::kAdded);
+    service->SetMediaFacts(a, facts);
+
+    auto items = service->FeedItems();
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(items[0].digest, a);
+    EXPECT_EQ(items[1].digest, c);
+    EXPECT_EQ(items[2].digest, b);
+    EXPECT_EQ(items[2].list, 2);
+    EXPECT_EQ(items[0].title, "caf\xC3\xA9.mp4");  // UTF-8 for the JSON
+    EXPECT_EQ(items[0].seconds, 62);
+    EXPECT_EQ(items[0].size, 5000000000ULL);
+    EXPECT_EQ(items[0].screenType, "dome");
+    EXPECT_EQ(items[0].stereoMode, "sbs");
+    EXPECT_TRUE(items[0].is3d);
+    for (const std::string& bare : {b, c}) {
+        const auto* item = FeedItemOf(items, bare);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->seconds, 0);
+        EXPECT_EQ(item->screenType, "flat");
+        EXPECT_EQ(item->stereoMode, "off");
+    }
+
+    service->RemoveFile(1, "/v/caf\xE9.mp4");
+    EXPECT_EQ(FeedItemOf(service->FeedItems(), a), nullptr);
+    ASSERT_EQ(service->AddFile("/v/caf\xE9.mp4", 1, &a), Service::kAdded);
+    items = service->FeedItems();
+    const auto* again = FeedItemOf(items, a);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->seconds, 0);
+}
+
+}  // namespace

@@ -136,6 +136,44 @@ TEST_F(MediaTest, EntriesKeepTheirVrLayout) {
               nullptr);
 }
 
+// The catalogue learns each published video's facts for the headset players'
+// feed, on a first load and again when the library is rebuilt from it.
+TEST_F(MediaTest, PublishedEntriesTellTheFeedTheirFacts) {
+    const std::string vr = Make("trip_180_LR.mp4", 2, 320, 240, false);
+    const std::string globe = Make("globe_360_TB.mp4", 1, 320, 240, false);
+    lib->OnDropFiles({Q(vr), Q(globe)});
+    ASSERT_TRUE(WaitIdle(120000));
+    ASSERT_EQ(lib->count(), 2);
+    const std::string vrDigest = S(EntryAt(vr).digest);
+    const std::string globeDigest = S(EntryAt(globe).digest);
+
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "dropped" : "rebuilt");
+        const auto items = service->FeedItems();
+        ASSERT_EQ(items.size(), 2u);
+        for (const auto& item : items) {
+            const bool isVr = item.digest == vrDigest;  // else the 360° one
+            EXPECT_TRUE(isVr || item.digest == globeDigest) << item.digest;
+            EXPECT_EQ(item.title, isVr ? "trip_180_LR.mp4" : "globe_360_TB.mp4");
+            EXPECT_EQ(item.seconds, isVr ? 2 : 1);
+            EXPECT_EQ(item.width, 320);
+            EXPECT_EQ(item.height, 240);
+            struct stat info {};
+            ASSERT_EQ(::stat((isVr ? vr : globe).c_str(), &info), 0);
+            EXPECT_EQ(item.size, static_cast<std::uint64_t>(info.st_size));
+            EXPECT_EQ(item.screenType, isVr ? "dome" : "sphere");
+            EXPECT_EQ(item.stereoMode, isVr ? "sbs" : "tb");
+            EXPECT_TRUE(item.is3d);
+        }
+        if (round == 0) {
+            Reopen(true);
+            lib->RebuildFromCatalogue();
+            ASSERT_TRUE(WaitIdle(120000));
+            ASSERT_EQ(lib->count(), 2);
+        }
+    }
+}
+
 TEST_F(MediaTest, EntryRemovedDuringItsThumbnailLeavesNoPicture) {
     const std::string clip = Make("long.mp4", 20, 320, 240, false);
     lib->OnDropFiles({Q(clip)});

@@ -4,13 +4,19 @@
 #include <microhttpd.h>
 #include <netinet/in.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <optional>
+#include <string_view>
 #include <utility>
+#include <vector>
 
+#include "ConService/HttpServer/HttpFeed.h"
 #include "ConService/HttpServer/HttpFileSender.h"
 #include "ConService/HttpServer/HttpListing.h"
 #include "ConService/HttpServer/HttpPath.h"
+#include "ConService/HttpServer/HttpPlayPage.h"
 #include "ConService/HttpServer/HttpReply.h"
 #include "ConService/HttpServer/HttpRequestCheck.h"
 #include "ConService/HttpServer/HttpResolve.h"
@@ -43,14 +49,28 @@ constexpr unsigned kStreamTimeoutSeconds = 60;
 // The request head and its fields live in this much per connection.
 constexpr std::size_t kConnectionMemory = 16 * 1024;
 
-// Marks a request whose head was checked and whose body, if any, is being
-// thrown away.
-char gHeadChecked;
+// Some headset players post to the feed; what they send is read and
+// dropped, up to this much.
+constexpr std::uint64_t kMaxFeedBody = 4 * 1024;
 
 struct Context {
     std::string fileRoot;
     PublishedLookup published;
+    FeedLookup feed;
+    std::string base;  // "http://ip:port": the feed's URLs, never the Host header
 };
+
+// A request whose head was checked; its body, if any, is being thrown away.
+struct RequestState {
+    bool feedPost = false;
+    std::uint64_t bodyBytes = 0;
+};
+
+// Takes back the state OnRequest handed to the library with the request.
+void RequestCompleted(void*, MHD_Connection*, void** requestState, MHD_RequestTerminationCode) {
+    std::unique_ptr<RequestState> owned(static_cast<RequestState*>(*requestState));
+    *requestState = nullptr;
+}
 
 // The raw target is left as sent: ParseRequestPath decodes it, so that
 // "%2F", "%00" or "%2e%2e" cannot change the meaning of a path.
@@ -114,17 +134,85 @@ bool HasControlBytes(std::string_view text) {
 
 Reply BadRequest() { return SmallReply(400, "400 Bad Request\n"); }
 
+Reply TooLarge() { return SmallReply(413, "413 Content Too Large\n"); }
+
+enum class Route { kFiles, kFeedList, kFeedItem, kPage, kPageRedirect, kPageList };
+
+// The paths that are not files: the feed ("/deovr", "/deovr/<digest>") and
+// the browser page under "/play/". Everything else is looked up as a file.
+Route RouteOf(const RequestPath& path) {
+    const auto& s = path.segments;
+    if (s.empty()) return Route::kFiles;
+    if (s[0] == "deovr" && !path.trailingSlash) {
+        if (s.size() == 1) return Route::kFeedList;
+        if (s.size() == 2) return Route::kFeedItem;
+    }
+    if (s[0] == "play") {
+        if (s.size() == 1) return path.trailingSlash ? Route::kPage : Route::kPageRedirect;
+        if (s.size() == 2 && !path.trailingSlash) {
+            return s[1] == "library.json" ? Route::kPageList : Route::kPage;
+        }
+    }
+    return Route::kFiles;
+}
+
+bool IsFeed(Route route) { return route == Route::kFeedList || route == Route::kFeedItem; }
+
+bool IsFeedTarget(std::string_view url) {
+    const auto origin = OriginPath(url);
+    const auto path = origin ? ParseRequestPath(*origin) : std::nullopt;
+    return path && IsFeed(RouteOf(*path));
+}
+
+Reply JsonReply(std::string body) {
+    Reply reply =
+        SmallReply(200, "", {{"Cache-Control", "no-store"}, {"X-Content-Type-Options", "nosniff"}},
+                   "application/json; charset=utf-8");
+    reply.body = std::move(body);
+    return reply;
+}
+
+std::vector<FeedItem> FeedItems(const Context& context) {
+    return context.feed ? context.feed() : std::vector<FeedItem>{};
+}
+
+Reply PageReply(const RequestPath& path, const Context& context, Route route) {
+    if (route == Route::kPageRedirect) return SmallReply(301, "", {{"Location", "/play/"}});
+    if (route == Route::kPageList) return JsonReply(PageListJson(FeedItems(context)));
+    const PageFile* file = FindPageFile(path.segments.size() == 2 ? path.segments[1] : "");
+    if (!file) return NotFoundReply();
+    return SmallReply(200, file->body,
+                      {{"Content-Security-Policy", kPageSecurityPolicy},
+                       {"X-Content-Type-Options", "nosniff"},
+                       {"Referrer-Policy", "no-referrer"},
+                       {"Cache-Control", "no-cache"}},
+                      file->contentType);
+}
+
+Reply FeedReply(const RequestPath& path, const Context& context, Route route) {
+    const std::vector<FeedItem> items = FeedItems(context);
+    if (route == Route::kFeedList) return JsonReply(FeedListJson(items, context.base));
+    auto detail = FeedDetailJson(items, path.segments[1], context.base);
+    if (!detail) return NotFoundReply();
+    return JsonReply(std::move(*detail));
+}
+
 Reply Answer(const Context& context, MHD_Connection* conn, std::string_view method,
              std::string_view url) {
     if (method == "OPTIONS" && url == "*") return SmallReply(200, "", {{"Allow", "GET, HEAD"}});
     if (url == "*" || HasControlBytes(url)) return BadRequest();
-    if (method != "GET" && method != "HEAD") {
-        return SmallReply(405, "405 Method Not Allowed\n", {{"Allow", "GET, HEAD"}});
-    }
     const auto origin = OriginPath(url);
+    const auto path = origin ? ParseRequestPath(*origin) : std::nullopt;
+    const Route route = path ? RouteOf(*path) : Route::kFiles;
+    const bool feed = IsFeed(route);
+    if (method != "GET" && method != "HEAD" && !(feed && method == "POST")) {
+        return SmallReply(405, "405 Method Not Allowed\n",
+                          {{"Allow", feed ? "GET, HEAD, POST" : "GET, HEAD"}});
+    }
     if (!origin) return BadRequest();
-    const auto path = ParseRequestPath(*origin);
     if (!path) return NotFoundReply();
+    if (feed) return FeedReply(*path, context, route);
+    if (route != Route::kFiles) return PageReply(*path, context, route);
 
     Target target = ResolveTarget(context.fileRoot, *path, context.published);
     switch (target.kind) {
@@ -161,11 +249,26 @@ MHD_Result OnRequest(void* cls, MHD_Connection* conn, const char* url, const cha
                                         : BadRequest(),
                         true);
         }
-        *requestState = &gHeadChecked;
+        auto state = std::make_unique<RequestState>();
+        state->feedPost = std::string_view(method) == "POST" && IsFeedTarget(url);
+        // A feed post announcing more than it may send is refused unread.
+        if (state->feedPost) {
+            const auto length = Field(conn, "Content-Length");
+            if (length && (length->size() > 18 ||
+                           std::strtoull(length->c_str(), nullptr, 10) > kMaxFeedBody)) {
+                return Send(conn, TooLarge(), true);
+            }
+        }
+        *requestState = state.release();
         return MHD_YES;
     }
-    if (*uploadSize != 0) {  // nothing here takes a body: it is read and dropped
+    auto& state = *static_cast<RequestState*>(*requestState);
+    if (*uploadSize != 0) {  // nothing here keeps a body: it is read and dropped
+        state.bodyBytes += *uploadSize;
         *uploadSize = 0;
+        // A chunked one is cut off once it passes the limit: the library
+        // answers only before a body or after it, so the connection is dropped.
+        if (state.feedPost && state.bodyBytes > kMaxFeedBody) return MHD_NO;
         return MHD_YES;
     }
     const auto& context = *static_cast<const Context*>(cls);
@@ -186,7 +289,7 @@ HttpServer::HttpServer() = default;
 HttpServer::~HttpServer() { Stop(); }
 
 bool HttpServer::Start(const std::string& ip, int port, const std::string& fileRoot,
-                       PublishedLookup published) {
+                       PublishedLookup published, FeedLookup feed) {
     Stop();
     // One IPv4 address, never all interfaces.
     sockaddr_in address{};
@@ -199,6 +302,8 @@ bool HttpServer::Start(const std::string& ip, int port, const std::string& fileR
     state_ = std::make_unique<State>();
     state_->context.fileRoot = fileRoot;
     state_->context.published = std::move(published);
+    state_->context.feed = std::move(feed);
+    state_->context.base = "http://" + ip + ":" + std::to_string(port);
 
     // MHD_USE_ITC wakes the loops at once on Stop.
     const unsigned flags = MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC;
@@ -212,6 +317,7 @@ bool HttpServer::Start(const std::string& ip, int port, const std::string& fileR
         MHD_OPTION_CONNECTION_TIMEOUT, kIdleTimeoutSeconds,
         MHD_OPTION_CONNECTION_MEMORY_LIMIT, kConnectionMemory,
         MHD_OPTION_UNESCAPE_CALLBACK, KeepEscapes, nullptr,
+        MHD_OPTION_NOTIFY_COMPLETED, RequestCompleted, nullptr,
         MHD_OPTION_END);
     // clang-format on
     if (!daemon_) {
