@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QTextOption>
 
 #include "ui/controls/CKbcButton.h"
 #include "ui/skin/SkinFont.h"
@@ -12,6 +13,12 @@ namespace {
 constexpr int kTitleBand = 50;
 constexpr QPoint kRightSlot(350, 252);
 constexpr QPoint kLeftSlot(242, 252);
+
+QTextOption NoticeLayout() {
+    QTextOption option(Qt::AlignLeft | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
 
 }  // namespace
 
@@ -71,8 +78,8 @@ void CNotifyMsgDlg::PaintClient(QPainter& painter) {
     if (kind_ == kNameClash)
         painter.drawText(QRect(110, 100, 250, 90), Qt::AlignCenter | Qt::TextWordWrap, message_);
     else if (kind_ == kNotice)
-        painter.drawText(QRect(30, 66, 400, 176),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWrapAnywhere, message_);
+        // Words stay whole; only a path longer than the line is broken.
+        painter.drawText(QRectF(30, 66, 400, 176), message_, NoticeLayout());
     else
         painter.drawText(QRect(160, 140, 300, 40), Qt::AlignLeft | Qt::AlignTop, message_);
 }

@@ -2,7 +2,8 @@
 """The real program in a private X desktop, driven the way a person or a
 screen reader would: its window and tray icon, the play page's QR code read
 off the screen, the exit dialog reached and answered through AT-SPI, a toast,
-a second start, and the window without a compositor. Screenshots of each go
+a second start, the window without a compositor, and a damaged conversion
+list reported in a notice answered through AT-SPI. Screenshots of each go
 to --screenshots.
 
     window_run_test.py --program build/test/ZorvikVRClient --screenshots build/test/screenshots
@@ -134,7 +135,7 @@ def open_exit_dialog(desk, program, app):
 def dialog_button(node, name):
     found = desktop.find_named(node, name)
     if found is None:
-        raise Failure(f"the exit dialog has no control named {name!r}")
+        raise Failure(f"the dialog {node.name!r} has no control named {name!r}")
     return found
 
 
@@ -316,6 +317,49 @@ def run_without_compositor(desk, args, home, shots):
     check(status == 0, f"SIGTERM ends the program with status 0 (status {status})")
 
 
+def run_with_damaged_list(desk, args, work, shots):
+    """A conversion list cut short: the window tells the user where it was
+    kept, in a notice answered through AT-SPI, and the file is not lost."""
+    say("== run 3: a damaged conversion list, compositor again")
+    desk.start_compositor()
+    home = os.path.join(work, "damaged-home")
+    os.makedirs(home)
+    cut = '<ConvertList><Item0 VideoName="a'
+    with open(os.path.join(home, "ConvertList.xml"), "w") as f:
+        f.write(cut)
+    program = start_program(desk, args, home)
+    program.window_titled(TITLE)
+    notice = wait_until(lambda: next((w for w in desk.windows_of(program.pid)
+                                      if desk.window_name(w) == "提示"), None), 10,
+                        "the X window titled 提示 to be shown")
+    desk.wait_still(notice)
+    say("screenshot " + desk.screenshot(os.path.join(shots, "damaged-list-notice.png")))
+    app = desktop.find_application("ZorvikVRClient", program.pid)
+    pyatspi = desktop.atspi()
+    node = wait_until(lambda: next((c for c in desktop.descendants(app) if c.name == "提示" and
+                                    c.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME,
+                                                    pyatspi.ROLE_WINDOW)), None),
+                      10, "a window named 提示 on the accessibility bus", 0.2)
+    description = node.description or ""
+    check("ConvertList.xml.damaged-" in description,
+          f"the notice names the kept copy (its description: {description!r})")
+    names = [b.name for b in desktop.buttons(node)]
+    check(names and set(names) <= {"确定", "关闭"} and "确定" in names,
+          f"the notice's buttons have names ({names})")
+    desktop.press(dialog_button(node, "确定"))
+    say("pressed 确定")
+    try:
+        wait_until(lambda: not desk.is_viewable(notice), 10, "确定 to close the notice")
+        check(True, "确定 closes the notice")
+    except Failure as failure:
+        check(False, str(failure))
+    kept = [n for n in os.listdir(home) if n.startswith("ConvertList.xml.damaged-")]
+    check(len(kept) == 1 and open(os.path.join(home, kept[0])).read() == cut,
+          f"the damaged list is kept as it was ({kept})")
+    status = program.stop(signal.SIGTERM)
+    check(status == 0, f"SIGTERM ends the program with status 0 (status {status})")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--program", required=True)
@@ -337,6 +381,7 @@ def main():
         clip = make_clip(work)
         run_with_compositor(desk, args, home, clip, shots)
         run_without_compositor(desk, args, home, shots)
+        run_with_damaged_list(desk, args, work, shots)
     except Failure as failure:
         failures.append(str(failure))
         say(f"FAILED: {failure}")
