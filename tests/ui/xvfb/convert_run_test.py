@@ -16,20 +16,19 @@ Run it through tests/common/run-in-netns, as CTest does: the program binds
 the LAN service's fixed ports. Exit status 0 passed, 1 failed.
 """
 
-import argparse
 import configparser
 import os
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
 from desktop import Failure, wait_until  # noqa: E402
+from checks import check, say  # noqa: E402
+import checks  # noqa: E402
 
 TITLE = "Zorvik助手"
 # Long enough that one conversion takes a few seconds here (about 0.15 s of
@@ -43,23 +42,7 @@ READY = "就绪"
 WAITING, DONE, CONVERTING_PREFIX = "任务等待", "转码完成", "已转码："
 QUALITY_1080, QUALITY_2K = "1080P画质 (1K及以下手机)", "  2K画质     (2K及以上手机)"
 
-started = time.monotonic()
-failures = []
 current = None  # the program's run, whose output a failure shows
-
-
-def say(text):
-    print(f"[{time.monotonic() - started:6.2f}s] {text}", flush=True)
-
-
-def check(ok, text):
-    """A check whose failure is reported but lets the run go on."""
-    if ok:
-        say(f"ok: {text}")
-    else:
-        say(f"FAILED: {text}")
-        failures.append(text)
-    return ok
 
 
 def shot(desk, shots, name):
@@ -510,43 +493,8 @@ def run(desk, args, work, shots):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--screenshots", required=True)
-    args = parser.parse_args()
-    for tool in ("Xvfb", "xcompmgr", "import", "dbus-daemon", "dbus-send", "ffmpeg", "xdotool"):
-        if shutil.which(tool) is None:
-            print(f"{tool} is missing: run scripts/install-deps", file=sys.stderr)
-            return 1
-    shots = os.path.abspath(args.screenshots)
-    os.makedirs(shots, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="zorvik-convert-run-")
-    desk = desktop.Desktop(compositor=True, tray=True, accessibility=True, log=say)
-    try:
-        desk.start()
-        say(f"desktop {desk.display_name} up")
-        run(desk, args, work, shots)
-    except Failure as failure:
-        failures.append(str(failure))
-        say(f"FAILED: {failure}")
-    except Exception as error:  # pyatspi and Xlib errors: report, do not hang
-        failures.append(repr(error))
-        say(f"FAILED with an error: {error!r}")
-        import traceback
-        traceback.print_exc()
-    finally:
-        if current is not None:
-            if failures:
-                say(f"the program's last output (pid {current.pid}):\n{current.tail()}")
-            current.stop(signal.SIGTERM)
-        desk.stop()
-        shutil.rmtree(work, ignore_errors=True)
-    say(f"screenshots in {shots}")
-    if failures:
-        print(f"\n{len(failures)} check(s) failed:", *failures, sep="\n  ", flush=True)
-        return 1
-    say("all checks passed")
-    return 0
+    tools = ("Xvfb", "xcompmgr", "import", "dbus-daemon", "dbus-send", "ffmpeg", "xdotool")
+    return checks.run_on_desktop(__doc__, tools, "zorvik-convert-run-", run, lambda: current)
 
 
 if __name__ == "__main__":

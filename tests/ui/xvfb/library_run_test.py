@@ -14,16 +14,13 @@ the LAN service's fixed ports, and the address list needs interfaces that
 only the namespace made for the test may get. Exit status 0 passed, 1 failed.
 """
 
-import argparse
 import glob
 import os
 import queue
 import re
-import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import threading
 import time
 
@@ -31,6 +28,8 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
 from desktop import Failure, wait_until  # noqa: E402
+from checks import check, say  # noqa: E402
+import checks  # noqa: E402
 
 TITLE = "Zorvik助手"
 DIGEST = re.compile(r"^[0-9a-f]{32}$")
@@ -40,23 +39,7 @@ PICKED = "10.200.0.1"
 # What a tile's description says (TileAccessible).
 READY, WAITING, CONVERTING, CONVERTED = "就绪", "等待转码", "转码中", "已转码"
 
-started = time.monotonic()
-failures = []
 current = None  # the program's run, whose output a failure shows
-
-
-def say(text):
-    print(f"[{time.monotonic() - started:6.2f}s] {text}", flush=True)
-
-
-def check(ok, text):
-    """A check whose failure is reported but lets the run go on."""
-    if ok:
-        say(f"ok: {text}")
-    else:
-        say(f"FAILED: {text}")
-        failures.append(text)
-    return ok
 
 
 def shot(desk, shots, name):
@@ -604,45 +587,10 @@ def run(desk, args, work, shots):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--drag-source", required=True)
-    parser.add_argument("--screenshots", required=True)
-    args = parser.parse_args()
-    for tool in ("Xvfb", "xcompmgr", "import", "convert", "identify", "dbus-daemon",
-                 "dbus-send", "ffmpeg", "xdotool", "ip"):
-        if shutil.which(tool) is None:
-            print(f"{tool} is missing: run scripts/install-deps", file=sys.stderr)
-            return 1
-    shots = os.path.abspath(args.screenshots)
-    os.makedirs(shots, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="zorvik-library-run-")
-    desk = desktop.Desktop(compositor=True, tray=True, accessibility=True, log=say)
-    try:
-        desk.start()
-        say(f"desktop {desk.display_name} up")
-        run(desk, args, work, shots)
-    except Failure as failure:
-        failures.append(str(failure))
-        say(f"FAILED: {failure}")
-    except Exception as error:  # pyatspi and Xlib errors: report, do not hang
-        failures.append(repr(error))
-        say(f"FAILED with an error: {error!r}")
-        import traceback
-        traceback.print_exc()
-    finally:
-        if current is not None:
-            if failures:
-                say(f"the program's last output (pid {current.pid}):\n{current.tail()}")
-            current.stop(signal.SIGTERM)
-        desk.stop()
-        shutil.rmtree(work, ignore_errors=True)
-    say(f"screenshots in {shots}")
-    if failures:
-        print(f"\n{len(failures)} check(s) failed:", *failures, sep="\n  ", flush=True)
-        return 1
-    say("all checks passed")
-    return 0
+    tools = ("Xvfb", "xcompmgr", "import", "convert", "identify", "dbus-daemon", "dbus-send",
+             "ffmpeg", "xdotool", "ip")
+    return checks.run_on_desktop(__doc__, tools, "zorvik-library-run-", run, lambda: current,
+                                 options=("--drag-source",))
 
 
 if __name__ == "__main__":

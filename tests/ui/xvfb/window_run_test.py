@@ -12,20 +12,20 @@ The program binds the LAN service's fixed ports: run it through
 tests/common/run-in-netns, as CTest does. Exit status 0 passed, 1 failed.
 """
 
-import argparse
 import os
 import re
 import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
 from desktop import Failure, wait_until  # noqa: E402
+from checks import check, say  # noqa: E402
+import checks  # noqa: E402
 
 TITLE = "Zorvik助手"
 CLIENT = (972, 630)
@@ -36,23 +36,7 @@ LONG_NAME = "a" * 61 + ".mp4"
 TOAST = "文件名过长"
 DIGEST = re.compile(r"^[0-9a-f]{32}$")
 
-started = time.monotonic()
-failures = []
 current = None  # the program's latest run, whose output a failure shows
-
-
-def say(text):
-    print(f"[{time.monotonic() - started:6.2f}s] {text}", flush=True)
-
-
-def check(ok, text):
-    """A check whose failure is reported but lets the run go on."""
-    if ok:
-        say(f"ok: {text}")
-    else:
-        say(f"FAILED: {text}")
-        failures.append(text)
-    return ok
 
 
 def start_program(desk, args, home, extra=()):
@@ -360,47 +344,18 @@ def run_with_damaged_list(desk, args, work, shots):
     check(status == 0, f"SIGTERM ends the program with status 0 (status {status})")
 
 
+def run(desk, args, work, shots):
+    home = os.path.join(work, "home")
+    os.makedirs(home)
+    clip = make_clip(work)
+    run_with_compositor(desk, args, home, clip, shots)
+    run_without_compositor(desk, args, home, shots)
+    run_with_damaged_list(desk, args, work, shots)
+
+
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--screenshots", required=True)
-    args = parser.parse_args()
-    for tool in ("Xvfb", "xcompmgr", "trayer", "import", "dbus-daemon", "dbus-send", "ffmpeg"):
-        if shutil.which(tool) is None:
-            print(f"{tool} is missing: run scripts/install-deps", file=sys.stderr)
-            return 1
-    shots = os.path.abspath(args.screenshots)
-    os.makedirs(shots, exist_ok=True)
-    work = tempfile.mkdtemp(prefix="zorvik-window-run-")
-    desk = desktop.Desktop(compositor=True, tray=True, accessibility=True, log=say)
-    try:
-        desk.start()
-        say(f"desktop {desk.display_name} up")
-        home = os.path.join(work, "home")
-        os.makedirs(home)
-        clip = make_clip(work)
-        run_with_compositor(desk, args, home, clip, shots)
-        run_without_compositor(desk, args, home, shots)
-        run_with_damaged_list(desk, args, work, shots)
-    except Failure as failure:
-        failures.append(str(failure))
-        say(f"FAILED: {failure}")
-    except Exception as error:  # pyatspi and Xlib errors: report, do not hang
-        failures.append(repr(error))
-        say(f"FAILED with an error: {error!r}")
-        import traceback
-        traceback.print_exc()
-    finally:
-        if failures and current is not None:
-            say(f"the program's last output (pid {current.pid}):\n{current.tail()}")
-        desk.stop()
-        shutil.rmtree(work, ignore_errors=True)
-    say(f"screenshots in {shots}")
-    if failures:
-        print(f"\n{len(failures)} check(s) failed:", *failures, sep="\n  ", flush=True)
-        return 1
-    say("all checks passed")
-    return 0
+    tools = ("Xvfb", "xcompmgr", "trayer", "import", "dbus-daemon", "dbus-send", "ffmpeg")
+    return checks.run_on_desktop(__doc__, tools, "zorvik-window-run-", run, lambda: current)
 
 
 if __name__ == "__main__":
