@@ -30,6 +30,17 @@ void DeleteIfPresent(const std::string& path) {
         LogProblem("cannot delete " + path + ": " + std::strerror(errno));
 }
 
+PublishedFile RecordOf(const DescriptorRecord& descriptor) {
+    PublishedFile record;
+    record.type = descriptor.type;
+    record.fileFlag = descriptor.fileFlag;
+    record.thumbFlag = descriptor.thumbFlag;
+    record.name = descriptor.name;
+    record.digest = descriptor.digest;
+    record.path = descriptor.path;
+    return record;
+}
+
 Service::FileInfo InfoOf(const PublishedFile& record) {
     return {record.fileFlag, record.thumbFlag, record.name, record.digest, record.path};
 }
@@ -145,13 +156,7 @@ bool Service::LoadDescriptor(const std::string& fileName) {
     PublishedFileList* list = ListFor(descriptor->type);
     if (!list) return false;
 
-    PublishedFile record;
-    record.type = descriptor->type;
-    record.fileFlag = descriptor->fileFlag;
-    record.thumbFlag = descriptor->thumbFlag;
-    record.name = descriptor->name;
-    record.digest = descriptor->digest;
-    record.path = descriptor->path;
+    PublishedFile record = RecordOf(*descriptor);
 
     std::lock_guard<std::mutex> lock(catalogueMutex_);
     if (!list->HasRoom()) {
@@ -200,12 +205,7 @@ Service::CatalogueLoad Service::LoadCatalogue() {
             continue;
         }
         Candidate candidate;
-        candidate.record.type = descriptor->type;
-        candidate.record.fileFlag = descriptor->fileFlag;
-        candidate.record.thumbFlag = descriptor->thumbFlag;
-        candidate.record.name = descriptor->name;
-        candidate.record.digest = descriptor->digest;
-        candidate.record.path = descriptor->path;
+        candidate.record = RecordOf(*descriptor);
         candidate.resolves = NarrowPathExists(descriptor->path);
         candidates.push_back(std::move(candidate));
     }

@@ -18,16 +18,8 @@ RelationStore::RelationStore(const std::string& file) {
     const std::string path = file.empty() ? VideoRelationFilePath() : file;
     std::string why;
     if (!LoadRelations(path, &relations_, &why)) {
-        std::string error;
-        const std::string aside = platform::SetAsideDamaged(path, &error);
-        loadProblem_ = "the list of converted videos " + path + " cannot be read (" + why + ")";
-        if (aside.empty()) {
-            keepStoredFile_ = true;
-            loadProblem_ += " and cannot be set aside (" + error +
-                            "); conversions of this session are not remembered after exit";
-        } else {
-            loadProblem_ += "; it was kept as " + aside;
-        }
+        loadProblem_ = platform::SetAsideUnreadable(path, "the list of converted videos", why,
+                                                    &keepStoredFile_);
         support::LogPost(loadProblem_, kLibraryLogTag);
     }
     writer_ = std::make_unique<platform::CoalescingWriter>(

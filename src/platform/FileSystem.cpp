@@ -186,4 +186,16 @@ std::string SetAsideDamaged(const std::string& path, std::string* error) {
     return {};
 }
 
+std::string SetAsideUnreadable(const std::string& path, const std::string& what,
+                               const std::string& why, bool* keptInPlace) {
+    std::string error;
+    const std::string aside = SetAsideDamaged(path, &error);
+    *keptInPlace = aside.empty();
+    std::string line = what + " " + path + " cannot be read (" + why + ")";
+    if (aside.empty())
+        return line + " and cannot be set aside (" + error +
+               "); it is left as it is and nothing is saved over it";
+    return line + "; it was kept as " + aside + " and a new one is started";
+}
+
 }  // namespace platform

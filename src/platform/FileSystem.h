@@ -39,4 +39,11 @@ bool EnsureWritableFolder(const std::string& path, std::string* error = nullptr)
 // replacing an earlier one). Returns the new path, or "" with `error` set.
 std::string SetAsideDamaged(const std::string& path, std::string* error = nullptr);
 
+// SetAsideDamaged for a file that could not be read as `what` ("the
+// conversion list") because of `why`, returning the line that tells the user
+// where it went. When it cannot be moved, `keptInPlace` is set: the caller
+// then must not save over it.
+std::string SetAsideUnreadable(const std::string& path, const std::string& what,
+                               const std::string& why, bool* keptInPlace);
+
 }  // namespace platform

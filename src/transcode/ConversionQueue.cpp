@@ -377,18 +377,8 @@ bool ConversionQueue::SaveList(std::string* error) {
 std::string ConversionQueue::LoadList() {
     const ConvertListRead read = ReadConvertList(ListFile());
     if (read.status == ConvertListRead::Status::kDamaged) {
-        std::string error;
-        const std::string aside = platform::SetAsideDamaged(ListFile(), &error);
-        std::string problem =
-            "the conversion list " + ListFile() + " cannot be read (" + read.why + ")";
-        if (aside.empty()) {
-            // Left where it is, so nothing may be saved over it.
-            keepStoredList_ = true;
-            problem += " and cannot be set aside (" + error +
-                       "); conversions of this session are not saved";
-        } else {
-            problem += "; it was kept as " + aside + " and the list starts empty";
-        }
+        const std::string problem = platform::SetAsideUnreadable(ListFile(), "the conversion list",
+                                                                 read.why, &keepStoredList_);
         support::LogPost(problem, kLogTag);
         return problem;
     }
