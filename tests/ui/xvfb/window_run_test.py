@@ -150,6 +150,24 @@ def show_qr_code(desk, program, app, window, shots):
     except Failure as failure:
         check(False, str(failure))
 
+    # Again, closed by its own button as a screen reader presses it.
+    desktop.press(find_button(main_frame(app), "二维码"))
+    pyatspi = desktop.atspi()
+    node = wait_until(lambda: next((c for c in desktop.descendants(app) if c.name == "扫码播放" and
+                                    c.getRole() in (pyatspi.ROLE_DIALOG, pyatspi.ROLE_FRAME,
+                                                    pyatspi.ROLE_WINDOW)), None),
+                      10, "a window named 扫码播放 on the accessibility bus", 0.2)
+    check(node.description == "http://127.0.0.1:11717/play/",
+          f"the QR code's window describes itself by its address ({node.description!r})")
+    desktop.press(dialog_button(node, "关闭"))
+    try:
+        wait_until(lambda: not any(desk.window_name(w) == "扫码播放"
+                                   for w in desk.windows_of(program.pid)), 5,
+                   "its 关闭 to close the QR code")
+        check(True, "关闭, pressed through AT-SPI, closes the QR code")
+    except Failure as failure:
+        check(False, str(failure))
+
 
 def run_with_compositor(desk, args, home, clip, shots):
     say("== run 1: compositor and tray")
