@@ -33,6 +33,15 @@ def check(ok, text):
     return ok
 
 
+def check_exit(program, status, how):
+    """Checks the program ended with status 0 `how`; when not, shows what it
+    printed last (a sanitizer's report, a crash)."""
+    ok = check(status == 0, f"{how} ends the program with status 0 (status {status})")
+    if not ok:
+        say(f"its last output (pid {program.pid}):\n{program.tail(200)}")
+    return ok
+
+
 def run_on_desktop(doc, tools, prefix, body, last_run, options=()):
     """Parses --program, --screenshots and `options` (more required options),
     checks `tools` are there, and runs body(desk, args, work, shots) on a

@@ -27,7 +27,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
 from desktop import Failure, wait_until  # noqa: E402
-from checks import check, say  # noqa: E402
+from checks import check, check_exit, say  # noqa: E402
 import checks  # noqa: E402
 
 TITLE = "Zorvik助手"
@@ -447,7 +447,7 @@ def stop(desk, app):
     begun = time.monotonic()
     status = current.stop(signal.SIGTERM, timeout=15)
     say(f"the program ended {time.monotonic() - begun:.2f} s after SIGTERM")
-    check(status == 0, f"SIGTERM ends the program with status 0 (status {status})")
+    check_exit(current, status, "SIGTERM")
     left = [(pid, name) for pid, name in kids if alive(pid)]
     check(not left, f"no child of the program runs after it ended ({left})")
 

@@ -28,7 +28,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
 from desktop import Failure, wait_until  # noqa: E402
-from checks import check, say  # noqa: E402
+from checks import check, check_exit, say  # noqa: E402
 import checks  # noqa: E402
 
 TITLE = "Zorvik助手"
@@ -583,7 +583,7 @@ def run(desk, args, work, shots):
     list_controls(app)
     log_tiles(app, "at the end")
     status = current.stop(signal.SIGTERM, timeout=15)
-    check(status == 0, f"SIGTERM ends the program with status 0 (status {status})")
+    check_exit(current, status, "SIGTERM")
 
 
 def main():

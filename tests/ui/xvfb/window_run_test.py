@@ -24,7 +24,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
 from desktop import Failure, wait_until  # noqa: E402
-from checks import check, say  # noqa: E402
+from checks import check, check_exit, say  # noqa: E402
 import checks  # noqa: E402
 
 TITLE = "Zorvik助手"
@@ -251,7 +251,7 @@ def run_with_compositor(desk, args, home, clip, shots):
         program.stop(signal.SIGKILL)
         check(False, "the program exits within 10 s of 完全退出")
         return
-    check(status == 0, f"the program exits with status 0 after 完全退出 (status {status})")
+    check_exit(program, status, "完全退出")
     after = descriptor_files(home)
     stale = [name for name, mtime in before.items() if after.get(name, 0) <= mtime]
     check(not stale, f"the shutdown rewrote every descriptor file (not rewritten: {stale})")
@@ -316,7 +316,7 @@ def run_without_compositor(desk, args, home, shots):
     check(bool(desk.tray_items(program.pid)), "its tray icon stays")
 
     status = program.stop(signal.SIGTERM)
-    check(status == 0, f"SIGTERM ends the program with status 0 (status {status})")
+    check_exit(program, status, "SIGTERM")
 
 
 def run_with_damaged_list(desk, args, work, shots):
@@ -359,7 +359,7 @@ def run_with_damaged_list(desk, args, work, shots):
     check(len(kept) == 1 and open(os.path.join(home, kept[0])).read() == cut,
           f"the damaged list is kept as it was ({kept})")
     status = program.stop(signal.SIGTERM)
-    check(status == 0, f"SIGTERM ends the program with status 0 (status {status})")
+    check_exit(program, status, "SIGTERM")
 
 
 def run(desk, args, work, shots):
