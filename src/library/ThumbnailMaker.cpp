@@ -4,12 +4,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <random>
 
 #include "library/JpegSize.h"
 #include "library/ThumbnailCommand.h"
 #include "platform/ChildProcess.h"
 #include "platform/FfmpegLocator.h"
+#include "platform/FileSystem.h"
 
 namespace library {
 
@@ -27,19 +27,6 @@ struct ThumbnailMaker::Job {
     std::mutex childMutex;
     platform::ChildProcess* child = nullptr;  // guarded by childMutex while an attempt runs
 };
-
-namespace {
-
-// ".<name>.tmp<digits>" beside `path`, the name start-up cleans away.
-std::string ScratchPathFor(const std::string& path) {
-    thread_local std::mt19937_64 rng{std::random_device{}()};
-    const std::size_t slash = path.rfind('/');
-    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
-    return path.substr(0, base) + "." + path.substr(base) + ".tmp" +
-           std::to_string(rng() % 1000000000ULL);
-}
-
-}  // namespace
 
 ThumbnailMaker::ThumbnailMaker(int slotCount)
     : slots_(slotCount < 1 ? 1 : slotCount), pool_(slots_) {}
@@ -61,7 +48,7 @@ bool ThumbnailMaker::Request(std::uint64_t id, const std::string& input, const s
     job->id = id;
     job->input = input;
     job->output = output;
-    job->scratch = ScratchPathFor(output);
+    job->scratch = platform::TemporaryPathBeside(output);
     job->seekMs = ThumbnailSeekMs(durationMs);
     job->done = std::move(done);
     {

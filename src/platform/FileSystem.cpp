@@ -51,6 +51,15 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+std::string TemporaryPathBeside(const std::string& path) {
+    // A hidden name: same file system as the file, skipped by listings.
+    thread_local std::mt19937_64 rng{std::random_device{}()};
+    const std::size_t slash = path.rfind('/');
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    return path.substr(0, base) + "." + path.substr(base) + ".tmp" +
+           std::to_string(rng() % 1000000000ULL);
+}
+
 bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::string* error) {
     auto fail = [&](const std::string& text) {
         if (error) *error = text;
@@ -74,16 +83,10 @@ bool WriteFileAtomically(const std::string& path, std::string_view bytes, std::s
         keepMode = true;
     }
 
-    // A hidden name beside the target: same file system, skipped by listings.
-    thread_local std::mt19937_64 rng{std::random_device{}()};
-    const std::size_t slash = target.rfind('/');
-    const std::string dir =
-        slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
     std::string temp;
     int fd = -1;
     for (int attempt = 0; fd < 0 && attempt < 16; ++attempt) {
-        temp = dir + "." + base + ".tmp" + std::to_string(rng() % 1000000000ULL);
+        temp = TemporaryPathBeside(target);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }

@@ -15,6 +15,11 @@ bool PathExists(const std::string& path);
 // Writes all bytes, retrying after interruptions; false on the first error.
 bool WriteAll(int fd, std::string_view bytes);
 
+// ".<name>.tmp<digits>" beside `path`: where a file is written before it is
+// renamed over `path`, and what RemoveStaleTemporaries cleans away after a
+// kill. The digits are random; the caller creates the file exclusively.
+std::string TemporaryPathBeside(const std::string& path);
+
 // Replaces the file's contents at once: the bytes go to a hidden temporary
 // file in the same folder, are flushed to disk and renamed over the old file,
 // so a crash or a concurrent reader never sees half a file. A symbolic link
