@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "platform/AppFolders.h"
+#include "support/XmlFile.h"
 
 namespace library {
 
@@ -11,16 +12,8 @@ std::string VideoRelationFilePath() { return platform::DataHome() + "/VideoRelat
 
 bool LoadRelations(const std::string& file, std::vector<VideoRelation>* out, std::string* why) {
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed =
-        doc.load_file(file.c_str(), pugi::parse_default, pugi::encoding_utf8);
-    if (parsed.status == pugi::status_file_not_found ||
-        (parsed.status == pugi::status_no_document_element && parsed.offset == 0))
-        return true;
-    if (!parsed) {
-        if (why)
-            *why = std::string(parsed.description()) + " at byte " + std::to_string(parsed.offset);
-        return false;
-    }
+    const support::XmlFileStatus status = support::LoadXmlFile(file, doc, why);
+    if (status != support::XmlFileStatus::kRead) return status == support::XmlFileStatus::kMissing;
     for (pugi::xml_node item : doc.document_element().children()) {
         if (item.type() != pugi::node_element) continue;
         QString source;

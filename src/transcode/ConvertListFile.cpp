@@ -3,6 +3,8 @@
 #include <pugixml.hpp>
 #include <sstream>
 
+#include "support/XmlFile.h"
+
 namespace transcode {
 namespace {
 
@@ -45,18 +47,16 @@ std::string ConvertListXml(const std::vector<ConvertListItem>& items) {
 ConvertListRead ReadConvertList(const std::string& path) {
     ConvertListRead read;
     pugi::xml_document doc;
-    const pugi::xml_parse_result parsed =
-        doc.load_file(path.c_str(), pugi::parse_default, pugi::encoding_utf8);
-    if (parsed.status == pugi::status_file_not_found ||
-        (parsed.status == pugi::status_no_document_element && parsed.offset == 0)) {
-        return read;
+    switch (support::LoadXmlFile(path, doc, &read.why)) {
+        case support::XmlFileStatus::kMissing:
+            return read;
+        case support::XmlFileStatus::kDamaged:
+            read.status = ConvertListRead::Status::kDamaged;
+            return read;
+        case support::XmlFileStatus::kRead:
+            read.status = ConvertListRead::Status::kRead;
+            break;
     }
-    if (!parsed) {
-        read.status = ConvertListRead::Status::kDamaged;
-        read.why = std::string(parsed.description()) + " at byte " + std::to_string(parsed.offset);
-        return read;
-    }
-    read.status = ConvertListRead::Status::kRead;
     std::vector<ConvertListItem>& items = read.items;
     for (pugi::xml_node child : doc.document_element().children()) {
         if (child.type() != pugi::node_element) continue;
