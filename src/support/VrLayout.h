@@ -59,6 +59,14 @@ struct VrHints {
     bool rightEyeFirst = false;  // with stereo
 
     bool empty() const { return !projection && !stereo; }
+    void SetProjection(VrProjection value, int degrees) {
+        projection = value;
+        fieldOfView = degrees;
+    }
+    void SetStereo(VrStereo value, bool rightFirst) {
+        stereo = value;
+        rightEyeFirst = rightFirst;
+    }
 };
 
 }  // namespace support

@@ -14,39 +14,43 @@ std::string Upper(std::string_view word) {
     return out;
 }
 
-void SetStereo(VrHints& hints, VrStereo stereo, bool rightEyeFirst) {
-    hints.stereo = stereo;
-    hints.rightEyeFirst = rightEyeFirst;
-}
+// The tags as VR players write them, upper case.
+struct StereoTag {
+    std::string_view word;
+    VrStereo stereo;
+    bool rightEyeFirst;
+};
+constexpr StereoTag kStereoTags[] = {
+    {"LR", VrStereo::SideBySide, false},  {"SBS", VrStereo::SideBySide, false},
+    {"3DH", VrStereo::SideBySide, false}, {"RL", VrStereo::SideBySide, true},
+    {"TB", VrStereo::TopBottom, false},   {"OU", VrStereo::TopBottom, false},
+    {"3DV", VrStereo::TopBottom, false},  {"BT", VrStereo::TopBottom, true},
+    {"MONO", VrStereo::Mono, false},
+};
 
-void SetProjection(VrHints& hints, VrProjection projection, int fieldOfView) {
-    hints.projection = projection;
-    hints.fieldOfView = fieldOfView;
-}
+struct ProjectionTag {
+    std::string_view word;
+    VrProjection projection;
+    int fieldOfView;
+};
+constexpr ProjectionTag kProjectionTags[] = {
+    {"180", VrProjection::Half, 180},        {"360", VrProjection::Full, 360},
+    {"FISHEYE", VrProjection::Fisheye, 180}, {"FISHEYE190", VrProjection::Fisheye, 190},
+    {"MKX200", VrProjection::Fisheye, 200},  {"VRCA220", VrProjection::Fisheye, 220},
+};
 
 void Apply(VrHints& hints, const std::string& word) {
-    if (word == "LR" || word == "SBS" || word == "3DH") {
-        SetStereo(hints, VrStereo::SideBySide, false);
-    } else if (word == "RL") {
-        SetStereo(hints, VrStereo::SideBySide, true);
-    } else if (word == "TB" || word == "OU" || word == "3DV") {
-        SetStereo(hints, VrStereo::TopBottom, false);
-    } else if (word == "BT") {
-        SetStereo(hints, VrStereo::TopBottom, true);
-    } else if (word == "MONO") {
-        SetStereo(hints, VrStereo::Mono, false);
-    } else if (word == "180") {
-        SetProjection(hints, VrProjection::Half, 180);
-    } else if (word == "360") {
-        SetProjection(hints, VrProjection::Full, 360);
-    } else if (word == "FISHEYE") {
-        SetProjection(hints, VrProjection::Fisheye, 180);
-    } else if (word == "FISHEYE190") {
-        SetProjection(hints, VrProjection::Fisheye, 190);
-    } else if (word == "MKX200") {
-        SetProjection(hints, VrProjection::Fisheye, 200);
-    } else if (word == "VRCA220") {
-        SetProjection(hints, VrProjection::Fisheye, 220);
+    for (const StereoTag& tag : kStereoTags) {
+        if (word == tag.word) {
+            hints.SetStereo(tag.stereo, tag.rightEyeFirst);
+            return;
+        }
+    }
+    for (const ProjectionTag& tag : kProjectionTags) {
+        if (word == tag.word) {
+            hints.SetProjection(tag.projection, tag.fieldOfView);
+            return;
+        }
     }
 }
 

@@ -27,11 +27,6 @@ void ReadStereo(const Json::Value& sideData, VrHints& hints) {
     hints.rightEyeFirst = hints.stereo != VrStereo::Mono && Number(sideData["inverted"]) != 0;
 }
 
-void SetProjection(VrHints& hints, VrProjection projection, int fieldOfView) {
-    hints.projection = projection;
-    hints.fieldOfView = fieldOfView;
-}
-
 // A tiled equirectangular picture covers only part of the sphere: its bounds
 // are the pixels cut away on each side of the whole panorama.
 void ReadTiled(const Json::Value& sideData, double width, VrHints& hints) {
@@ -40,36 +35,33 @@ void ReadTiled(const Json::Value& sideData, double width, VrHints& hints) {
     const double whole = width + left + right;
     const double degrees = whole > 0 && width > 0 ? 360.0 * width / whole : 360.0;
     if (degrees > 270)
-        SetProjection(hints, VrProjection::Full, 360);
+        hints.SetProjection(VrProjection::Full, 360);
     else
-        SetProjection(hints, VrProjection::Half, 180);
+        hints.SetProjection(VrProjection::Half, 180);
 }
 
 void ReadSpherical(const Json::Value& sideData, double width, VrHints& hints) {
     const std::string projection = Text(sideData["projection"]);
     if (projection == "equirectangular")
-        SetProjection(hints, VrProjection::Full, 360);
+        hints.SetProjection(VrProjection::Full, 360);
     else if (projection == "tiled equirectangular")
         ReadTiled(sideData, width, hints);
     else if (projection == "half equirectangular")
-        SetProjection(hints, VrProjection::Half, 180);
+        hints.SetProjection(VrProjection::Half, 180);
     else if (projection == "fisheye")
-        SetProjection(hints, VrProjection::Fisheye, 180);
+        hints.SetProjection(VrProjection::Fisheye, 180);
     else if (projection == "rectilinear")
-        SetProjection(hints, VrProjection::Flat, 0);
+        hints.SetProjection(VrProjection::Flat, 0);
 }
 
 // Matroska's StereoMode as ffmpeg names it in the stream's tags.
 void ReadStereoTag(const std::string& mode, VrHints& hints) {
-    if (mode == "mono") {
-        hints.stereo = VrStereo::Mono;
-    } else if (mode == "left_right" || mode == "right_left") {
-        hints.stereo = VrStereo::SideBySide;
-        hints.rightEyeFirst = mode == "right_left";
-    } else if (mode == "top_bottom" || mode == "bottom_top") {
-        hints.stereo = VrStereo::TopBottom;
-        hints.rightEyeFirst = mode == "bottom_top";
-    }
+    if (mode == "mono")
+        hints.SetStereo(VrStereo::Mono, false);
+    else if (mode == "left_right" || mode == "right_left")
+        hints.SetStereo(VrStereo::SideBySide, mode == "right_left");
+    else if (mode == "top_bottom" || mode == "bottom_top")
+        hints.SetStereo(VrStereo::TopBottom, mode == "bottom_top");
 }
 
 }  // namespace
