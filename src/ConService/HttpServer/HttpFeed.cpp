@@ -35,27 +35,34 @@ Json::UInt64 NumericId(const std::string& digest) {
     return id;
 }
 
-}  // namespace
-
-std::string FeedListJson(const std::vector<FeedItem>& items, const std::string& base) {
-    Json::Value scenes(Json::arrayValue);
+// The two lists as groups named for people, each with its items under
+// `itemsKey`, made by `entryOf`.
+template <typename EntryOf>
+Json::Value Groups(const std::vector<FeedItem>& items, const char* itemsKey, EntryOf entryOf) {
+    Json::Value groups(Json::arrayValue);
     for (int list = 1; list <= 2; ++list) {
         Json::Value group;
         group["name"] = kGroupNames[list - 1];
-        group["list"] = Json::Value(Json::arrayValue);
-        for (const FeedItem& item : items) {
-            if (item.list != list) continue;
-            Json::Value entry;
-            entry["title"] = item.title;
-            entry["videoLength"] = static_cast<Json::Int64>(item.seconds);
-            entry["thumbnailUrl"] = base + ThumbnailPath(item);
-            entry["video_url"] = base + "/deovr/" + item.digest;
-            group["list"].append(std::move(entry));
-        }
-        scenes.append(std::move(group));
+        group[itemsKey] = Json::Value(Json::arrayValue);
+        for (const FeedItem& item : items)
+            if (item.list == list) group[itemsKey].append(entryOf(item));
+        groups.append(std::move(group));
     }
+    return groups;
+}
+
+}  // namespace
+
+std::string FeedListJson(const std::vector<FeedItem>& items, const std::string& base) {
     Json::Value root;
-    root["scenes"] = std::move(scenes);
+    root["scenes"] = Groups(items, "list", [&](const FeedItem& item) {
+        Json::Value entry;
+        entry["title"] = item.title;
+        entry["videoLength"] = static_cast<Json::Int64>(item.seconds);
+        entry["thumbnailUrl"] = base + ThumbnailPath(item);
+        entry["video_url"] = base + "/deovr/" + item.digest;
+        return entry;
+    });
     return Write(root);
 }
 
@@ -88,28 +95,19 @@ std::optional<std::string> FeedDetailJson(const std::vector<FeedItem>& items,
 }
 
 std::string PageListJson(const std::vector<FeedItem>& items) {
-    Json::Value lists(Json::arrayValue);
-    for (int list = 1; list <= 2; ++list) {
-        Json::Value group;
-        group["name"] = kGroupNames[list - 1];
-        group["items"] = Json::Value(Json::arrayValue);
-        for (const FeedItem& item : items) {
-            if (item.list != list) continue;
-            Json::Value entry;
-            entry["title"] = item.title;
-            entry["seconds"] = static_cast<Json::Int64>(item.seconds);
-            entry["width"] = item.width;
-            entry["height"] = item.height;
-            entry["screenType"] = item.screenType;
-            entry["stereoMode"] = item.stereoMode;
-            entry["video"] = "/" + item.digest;
-            entry["thumbnail"] = ThumbnailPath(item);
-            group["items"].append(std::move(entry));
-        }
-        lists.append(std::move(group));
-    }
     Json::Value root;
-    root["lists"] = std::move(lists);
+    root["lists"] = Groups(items, "items", [](const FeedItem& item) {
+        Json::Value entry;
+        entry["title"] = item.title;
+        entry["seconds"] = static_cast<Json::Int64>(item.seconds);
+        entry["width"] = item.width;
+        entry["height"] = item.height;
+        entry["screenType"] = item.screenType;
+        entry["stereoMode"] = item.stereoMode;
+        entry["video"] = "/" + item.digest;
+        entry["thumbnail"] = ThumbnailPath(item);
+        return entry;
+    });
     return Write(root);
 }
 
