@@ -16,9 +16,9 @@
 #include "app/HeadlessApp.h"
 #include "app/StopSignals.h"
 #include "platform/AppFolders.h"
-#include "platform/OpenFileLimit.h"
 #include "platform/HandOverMessage.h"
 #include "platform/HandOverSender.h"
+#include "platform/OpenFileLimit.h"
 #include "platform/SingleInstance.h"
 #include "support/AppSettings.h"
 #include "support/LogRecorder.h"
@@ -69,22 +69,21 @@ int HandOverToRunningCopy(const app::CommandLine& options) {
     return 0;
 }
 
-// Where later copies hand their files to this one; without it they are lost,
-// but the program runs.
-std::unique_ptr<app::HandOverReceiver> ListenForLaterCopies(bool haveLock) {
+// Where later copies hand their files to this one: to `slot` of `target`.
+// Without it they are lost, but the program runs.
+template <typename Target, typename Slot>
+std::unique_ptr<app::HandOverReceiver> ListenForLaterCopies(bool haveLock, Target* target,
+                                                            Slot slot) {
     if (!haveLock) return nullptr;
     auto receiver = std::make_unique<app::HandOverReceiver>(
         platform::HandOverSocketPath(platform::kSingleInstanceName));
     if (!receiver->listening())
         std::fprintf(stderr, "ZorvikVRClient: %s\n", receiver->error().toLocal8Bit().constData());
-    return receiver;
-}
-
-void LogRefusals(const app::HandOverReceiver* receiver) {
-    if (!receiver) return;
-    QObject::connect(receiver, &app::HandOverReceiver::refused, [](const QString& why) {
+    QObject::connect(receiver.get(), &app::HandOverReceiver::refused, [](const QString& why) {
         std::fprintf(stderr, "ZorvikVRClient: %s\n", why.toLocal8Bit().constData());
     });
+    QObject::connect(receiver.get(), &app::HandOverReceiver::filesHandedOver, target, slot);
+    return receiver;
 }
 
 bool HasDisplay() {
@@ -106,11 +105,8 @@ int RunWindow(int argc, char** argv, const app::CommandLine& options, bool haveL
     QObject::connect(&stopSignals, &app::StopSignals::stopRequested, &window,
                      &CZorvikVRClientDlg::Quit);
     if (!window.Start()) return 1;
-    const auto receiver = ListenForLaterCopies(haveLock);
-    LogRefusals(receiver.get());
-    if (receiver)
-        QObject::connect(receiver.get(), &app::HandOverReceiver::filesHandedOver, &window,
-                         &CZorvikVRClientDlg::OpenHandedOver);
+    const auto receiver =
+        ListenForLaterCopies(haveLock, &window, &CZorvikVRClientDlg::OpenHandedOver);
     window.show();
     return QApplication::exec();
 }
@@ -150,11 +146,8 @@ int main(int argc, char** argv) {
         UseUtf8CharacterType();
         app::HeadlessApp program(*options);
         if (!program.Start()) return 1;
-        const auto receiver = ListenForLaterCopies(haveLock);
-        LogRefusals(receiver.get());
-        if (receiver)
-            QObject::connect(receiver.get(), &app::HandOverReceiver::filesHandedOver, &program,
-                             &app::HeadlessApp::AddHandedOver);
+        const auto receiver =
+            ListenForLaterCopies(haveLock, &program, &app::HeadlessApp::AddHandedOver);
         return QCoreApplication::exec();
     }
     return RunWindow(argc, argv, *options, haveLock);
