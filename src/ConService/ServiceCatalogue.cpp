@@ -41,6 +41,44 @@ PublishedFile RecordOf(const DescriptorRecord& descriptor) {
     return record;
 }
 
+bool IsDigestName(const std::string& name) {
+    return name.size() == kDigestLength && std::all_of(name.begin(), name.end(), [](char c) {
+               return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+           });
+}
+
+// What file_root/<name> holds for the catalogue.
+struct DescriptorRead {
+    enum class Kind {
+        kNotDescriptor,  // another name, another file type, foreign or unfit content
+        kDamaged,        // ours, but cut short
+        kRecord,
+    };
+    Kind kind = Kind::kNotDescriptor;
+    PublishedFile record;
+};
+
+// Only what AddFile could have written is taken back: a file named by its
+// digest, for list 1 or 2, with a name that fits the catalogue reply.
+DescriptorRead ReadDescriptorFile(const std::string& fileRoot, const std::string& name) {
+    DescriptorRead read;
+    const auto bytes =
+        IsDigestName(name) ? ReadDescriptorBytes(fileRoot + "/" + name) : std::nullopt;
+    if (!bytes) return read;
+    const auto descriptor = ParseDescriptor(*bytes);
+    if (!descriptor) {
+        const auto* raw = reinterpret_cast<const unsigned char*>(bytes->data());
+        if (HasMagic(raw, bytes->size())) read.kind = DescriptorRead::Kind::kDamaged;
+        return read;
+    }
+    if (descriptor->digest != name || descriptor->name.size() > kMaxNameBytes ||
+        (descriptor->type != 1 && descriptor->type != 2))
+        return read;
+    read.kind = DescriptorRead::Kind::kRecord;
+    read.record = RecordOf(*descriptor);
+    return read;
+}
+
 Service::FileInfo InfoOf(const PublishedFile& record) {
     return {record.fileFlag, record.thumbFlag, record.name, record.digest, record.path};
 }
@@ -142,28 +180,18 @@ int Service::AddFile(const std::string& path, int type, std::string* digestOut,
 }
 
 bool Service::LoadDescriptor(const std::string& fileName) {
-    if (fileName.size() != kDigestLength) return false;
     // A removal cannot delete the file between its reading and the append.
     const DigestLocks::Guard fileWork(digestLocks_, fileName);
-    const auto bytes = ReadDescriptorBytes(fileRoot_ + "/" + fileName);
-    if (!bytes) return false;
-    const auto descriptor = ParseDescriptor(*bytes);
-    // Only what AddFile could have written is taken back: anything else would
-    // not fit the catalogue reply.
-    if (!descriptor || descriptor->digest.size() != kDigestLength ||
-        descriptor->name.size() > kMaxNameBytes)
-        return false;
-    PublishedFileList* list = ListFor(descriptor->type);
-    if (!list) return false;
-
-    PublishedFile record = RecordOf(*descriptor);
+    DescriptorRead read = ReadDescriptorFile(fileRoot_, fileName);
+    if (read.kind != DescriptorRead::Kind::kRecord) return false;
+    PublishedFileList* list = ListFor(read.record.type);
 
     std::lock_guard<std::mutex> lock(catalogueMutex_);
     if (!list->HasRoom()) {
-        Trace("list %d full, descriptor %s skipped\n", record.type, fileName.c_str());
+        Trace("list %d full, descriptor %s skipped\n", read.record.type, fileName.c_str());
         return false;
     }
-    list->Append(std::move(record));
+    list->Append(std::move(read.record));
     return true;
 }
 
@@ -182,32 +210,23 @@ Service::CatalogueLoad Service::LoadCatalogue() {
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
         if (name == "." || name == ".." || name == "image") continue;
-        // Descriptors are named by their digest; nothing else is looked at.
-        const bool digestName =
-            name.size() == kDigestLength && std::all_of(name.begin(), name.end(), [](char c) {
-                return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-            });
-        const auto bytes = digestName ? ReadDescriptorBytes(fileRoot_ + "/" + name) : std::nullopt;
-        if (!bytes) {
-            ++report.notDescriptors;
-            continue;
+        DescriptorRead read = ReadDescriptorFile(fileRoot_, name);
+        switch (read.kind) {
+            case DescriptorRead::Kind::kNotDescriptor:
+                ++report.notDescriptors;
+                break;
+            case DescriptorRead::Kind::kDamaged:
+                // Ours, but cut short: the user is told, and the file is kept.
+                report.damaged.push_back(name);
+                break;
+            case DescriptorRead::Kind::kRecord: {
+                Candidate candidate;
+                candidate.resolves = NarrowPathExists(read.record.path);
+                candidate.record = std::move(read.record);
+                candidates.push_back(std::move(candidate));
+                break;
+            }
         }
-        const auto* raw = reinterpret_cast<const unsigned char*>(bytes->data());
-        const auto descriptor = ParseDescriptor(*bytes);
-        if (!descriptor && HasMagic(raw, bytes->size())) {
-            // Ours, but cut short: the user is told, and the file is kept.
-            report.damaged.push_back(name);
-            continue;
-        }
-        if (!descriptor || descriptor->digest != name || descriptor->name.size() > kMaxNameBytes ||
-            !ListFor(descriptor->type)) {
-            ++report.notDescriptors;
-            continue;
-        }
-        Candidate candidate;
-        candidate.record = RecordOf(*descriptor);
-        candidate.resolves = NarrowPathExists(descriptor->path);
-        candidates.push_back(std::move(candidate));
     }
     ::closedir(dir);
 
