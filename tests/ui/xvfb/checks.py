@@ -33,6 +33,21 @@ def check(ok, text):
     return ok
 
 
+def check_soon(predicate, timeout, waiting_for, passed, detail=None):
+    """Waits up to `timeout` s for `predicate` to give a true value (as
+    desktop.wait_until) and checks that it came. `passed` is the check's text,
+    or a function of the value that makes it; on a timeout the check fails
+    with the wait's message and, with `detail`, what detail() says then.
+    Returns the value, or None."""
+    try:
+        value = desktop.wait_until(predicate, timeout, waiting_for)
+    except Failure as failure:
+        check(False, f"{failure} ({detail()})" if detail else str(failure))
+        return None
+    check(True, passed(value) if callable(passed) else passed)
+    return value
+
+
 def check_exit(program, status, how):
     """Checks the program ended with status 0 `how`; when not, shows what it
     printed last (a sanitizer's report, a crash)."""

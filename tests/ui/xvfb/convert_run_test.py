@@ -27,7 +27,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
 from desktop import Failure, wait_until  # noqa: E402
-from checks import check, check_exit, say  # noqa: E402
+from checks import check, check_exit, check_soon, say  # noqa: E402
 import checks  # noqa: E402
 
 TITLE = "Zorvik助手"
@@ -272,11 +272,8 @@ def send_to_conversion(desk, app):
         return len(found) == len(CLIPS) and all(s == READY for s, _ in found.values())
     wait_until(ready, 30, f"{len(CLIPS)} tiles in state {READY!r}", interval=0.2)
     press_control(desk, app, "全选")
-    try:
-        wait_until(lambda: all(t for _, t in tiles(app).values()), 5, "every tile to be ticked")
-        check(True, "全选 ticked every tile")
-    except Failure as failure:
-        check(False, f"{failure} ({tiles(app)})")
+    check_soon(lambda: all(t for _, t in tiles(app).values()), 5, "every tile to be ticked",
+               "全选 ticked every tile", detail=lambda: tiles(app))
     press_control(desk, app, "转码")
 
 
@@ -417,12 +414,10 @@ def settings(desk, app, home, shots):
     for caption, value in ((QUALITY_2K, "2"), (QUALITY_1080, "1")):
         activate(desk, control(app, caption))
         say(f"pressed {caption.strip()}")
-        try:
-            wait_until(lambda: config_ratio(home) == value, 5,
-                       f"config.ini to say VideoConvert-Ratio={value}")
-            check(True, f"{caption.strip()} wrote VideoConvert-Ratio={value} to config.ini")
-        except Failure as failure:
-            check(False, f"{failure} (it says {config_ratio(home)!r})")
+        check_soon(lambda: config_ratio(home) == value, 5,
+                   f"config.ini to say VideoConvert-Ratio={value}",
+                   f"{caption.strip()} wrote VideoConvert-Ratio={value} to config.ini",
+                   detail=lambda: f"it says {config_ratio(home)!r}")
         other = QUALITY_1080 if caption == QUALITY_2K else QUALITY_2K
         check(checked(control(app, caption)) and not checked(control(app, other)),
               f"{caption.strip()} is checked, the other quality not")

@@ -28,7 +28,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
 from desktop import Failure, wait_until  # noqa: E402
-from checks import check, check_exit, say  # noqa: E402
+from checks import check, check_exit, check_soon, say  # noqa: E402
 import checks  # noqa: E402
 
 TITLE = "Zorvik助手"
@@ -385,12 +385,9 @@ def tick(desk, app, name, by_click=False):
         say(f"{name}'s actions: {names}")
         desktop.press(node)
         how = f"its accessible action {names[0]!r}"
-    try:
-        wait_until(lambda: node.getState().contains(pyatspi.STATE_CHECKED), 5,
-                   f"{name}'s tile to be ticked", interval=0.05)
-        check(True, f"{name} is ticked by {how}")
-    except Failure as failure:
-        check(False, f"{failure} (by {how})")
+    check_soon(lambda: node.getState().contains(pyatspi.STATE_CHECKED), 5,
+               f"{name}'s tile to be ticked", f"{name} is ticked by {how}",
+               detail=lambda: f"by {how}")
 
 
 def press_panel(app, caption):
@@ -473,12 +470,9 @@ def delete(desk, home, app, clip):
         check(False, str(failure))
     log_tiles(app, "after 删除")
     if digest:
-        try:
-            wait_until(lambda: not os.path.exists(os.path.join(home, "file_root", digest)), 10,
-                       f"{name}'s descriptor file {digest} to go")
-            check(True, f"{name}'s descriptor file {digest} is gone")
-        except Failure as failure:
-            check(False, str(failure))
+        check_soon(lambda: not os.path.exists(os.path.join(home, "file_root", digest)), 10,
+                   f"{name}'s descriptor file {digest} to go",
+                   f"{name}'s descriptor file {digest} is gone")
         check(descriptor_of(home, clip) is None, f"no descriptor file points at {name} any more")
 
 
@@ -519,18 +513,13 @@ def pick_address(desk, home, app, shots):
         return
     click(desk, centre(item[0]))
     say(f"clicked {PICKED}")
-    try:
-        wait_until(lambda: box.name == f"IP: {PICKED}", 10, f"the address box to read IP: {PICKED}")
-        check(True, f"the address box reads {box.name!r}")
-    except Failure as failure:
-        check(False, f"{failure} (it reads {box.name!r})")
+    check_soon(lambda: box.name == f"IP: {PICKED}", 10, f"the address box to read IP: {PICKED}",
+               lambda _: f"the address box reads {box.name!r}",
+               detail=lambda: f"it reads {box.name!r}")
     check(not showing(menu), "the list closed after the pick")
     line = f"切换服务，IP:{PICKED}"
-    try:
-        wait_until(lambda: line in program_log(home), 10, f"{line!r} in the program's log")
-        check(True, f"the log says {line!r}")
-    except Failure as failure:
-        check(False, str(failure))
+    check_soon(lambda: line in program_log(home), 10, f"{line!r} in the program's log",
+               f"the log says {line!r}")
     try:
         wait_until(lambda: re.search(rf"切换服务(成功|失败)，IP:{re.escape(PICKED)}",
                                      program_log(home)), 10, "the switch's outcome in the log")

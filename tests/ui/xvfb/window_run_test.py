@@ -24,7 +24,7 @@ sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import desktop  # noqa: E402
 from desktop import Failure, wait_until  # noqa: E402
-from checks import check, check_exit, say  # noqa: E402
+from checks import check, check_exit, check_soon, say  # noqa: E402
 import checks  # noqa: E402
 
 TITLE = "Zorvik助手"
@@ -144,11 +144,8 @@ def show_qr_code(desk, program, app, window, shots):
           f"the screen's QR code reads as the play page's address (read {read!r})")
     for argv in (["windowfocus", "--sync", str(dialog.id)], ["key", "Escape"]):
         subprocess.run(["xdotool", *argv], env=desk.env, check=True, timeout=10)
-    try:
-        wait_until(lambda: not desk.is_viewable(dialog), 5, "Esc to close the QR code")
-        check(True, "Esc closes the QR code")
-    except Failure as failure:
-        check(False, str(failure))
+    check_soon(lambda: not desk.is_viewable(dialog), 5, "Esc to close the QR code",
+               "Esc closes the QR code")
 
     # Again, closed by its own button as a screen reader presses it.
     desktop.press(find_button(main_frame(app), "二维码"))
@@ -160,13 +157,9 @@ def show_qr_code(desk, program, app, window, shots):
     check(node.description == "http://127.0.0.1:11717/play/",
           f"the QR code's window describes itself by its address ({node.description!r})")
     desktop.press(dialog_button(node, "关闭"))
-    try:
-        wait_until(lambda: not any(desk.window_name(w) == "扫码播放"
-                                   for w in desk.windows_of(program.pid)), 5,
-                   "its 关闭 to close the QR code")
-        check(True, "关闭, pressed through AT-SPI, closes the QR code")
-    except Failure as failure:
-        check(False, str(failure))
+    check_soon(lambda: not any(desk.window_name(w) == "扫码播放"
+                               for w in desk.windows_of(program.pid)), 5,
+               "its 关闭 to close the QR code", "关闭, pressed through AT-SPI, closes the QR code")
 
 
 def run_with_compositor(desk, args, home, clip, shots):
@@ -184,12 +177,8 @@ def run_with_compositor(desk, args, home, clip, shots):
     if paint:
         say(f"first paint {(int(paint.group(1)) - program.exec_ns) / 1e6:.0f} ms after exec")
 
-    try:
-        items = wait_until(lambda: desk.tray_items(program.pid), 10,
-                           "the program's icon embedded in the tray")
-        check(True, f"the tray holds {len(items)} item(s) of the program")
-    except Failure as failure:
-        check(False, str(failure))
+    check_soon(lambda: desk.tray_items(program.pid), 10, "the program's icon embedded in the tray",
+               lambda items: f"the tray holds {len(items)} item(s) of the program")
 
     # The refused file makes the library say so in a toast: a small window of
     # its own, readable on the accessibility bus.
@@ -307,11 +296,8 @@ def run_without_compositor(desk, args, home, shots):
     dialog = open_exit_dialog(desk, program, app)
     desktop.press(dialog_button(dialog, "后台运行"))
     say("pressed 后台运行")
-    try:
-        wait_until(lambda: not desk.is_viewable(window), 10, "the window to hide")
-        check(True, "后台运行 hides the window")
-    except Failure as failure:
-        check(False, str(failure))
+    check_soon(lambda: not desk.is_viewable(window), 10, "the window to hide",
+               "后台运行 hides the window")
     check(program.running(), "the program runs on in the tray")
     check(bool(desk.tray_items(program.pid)), "its tray icon stays")
 
@@ -350,11 +336,8 @@ def run_with_damaged_list(desk, args, work, shots):
           f"the notice's buttons have names ({names})")
     desktop.press(dialog_button(node, "确定"))
     say("pressed 确定")
-    try:
-        wait_until(lambda: not desk.is_viewable(notice), 10, "确定 to close the notice")
-        check(True, "确定 closes the notice")
-    except Failure as failure:
-        check(False, str(failure))
+    check_soon(lambda: not desk.is_viewable(notice), 10, "确定 to close the notice",
+               "确定 closes the notice")
     kept = [n for n in os.listdir(home) if n.startswith("ConvertList.xml.damaged-")]
     check(len(kept) == 1 and open(os.path.join(home, kept[0])).read() == cut,
           f"the damaged list is kept as it was ({kept})")
