@@ -63,6 +63,23 @@ std::string EscapeValue(std::string_view text) {
     return out;
 }
 
+// Calls `visit` with each line of the "[Desktop Entry]" group (without its
+// CR LF or LF) until it returns false.
+template <typename Visit>
+void ForEachMainGroupLine(std::string_view text, Visit visit) {
+    bool inMainGroup = false;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (!line.empty() && line.front() == '[')
+            inMainGroup = line == "[Desktop Entry]";
+        else if (inMainGroup && !visit(line))
+            return;
+    }
+}
+
 }  // namespace
 
 std::string QuoteExecArgument(std::string_view arg) {
@@ -95,20 +112,11 @@ std::string AutoRunEntryPath() {
 }
 
 std::string InstalledExecCommand(std::string_view desktopEntry) {
-    bool inMainGroup = false;
-    while (!desktopEntry.empty()) {
-        const std::size_t end = desktopEntry.find('\n');
-        std::string_view line = desktopEntry.substr(0, end);
-        desktopEntry.remove_prefix(end == std::string_view::npos ? desktopEntry.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty() && line.front() == '[') {
-            inMainGroup = line == "[Desktop Entry]";
-            continue;
-        }
-        if (!inMainGroup || line.substr(0, 5) != "Exec=") continue;
+    std::string command;
+    ForEachMainGroupLine(desktopEntry, [&](std::string_view line) {
+        if (line.substr(0, 5) != "Exec=") return true;
         line.remove_prefix(5);
         // The menu passes the files opened with it; at log-in there are none.
-        std::string command;
         while (!line.empty()) {
             const std::size_t space = line.find(' ');
             const std::string_view word = line.substr(0, space);
@@ -118,9 +126,9 @@ std::string InstalledExecCommand(std::string_view desktopEntry) {
             if (!command.empty()) command += ' ';
             command += word;
         }
-        return command;
-    }
-    return "";
+        return false;
+    });
+    return command;
 }
 
 std::string InstalledDesktopEntryPath() {
@@ -148,21 +156,11 @@ std::string BuildAutoRunEntry(const std::string& exePath, const std::string& hom
         "Terminal=false\n";
 
     // The user's switches from the desktop's start-up settings stay as they were.
-    bool inMainGroup = false;
-    while (!previous.empty()) {
-        const std::size_t end = previous.find('\n');
-        std::string_view line = previous.substr(0, end);
-        previous.remove_prefix(end == std::string_view::npos ? previous.size() : end + 1);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        if (!line.empty() && line.front() == '[') {
-            inMainGroup = line == "[Desktop Entry]";
-        } else if (inMainGroup) {
-            const std::string_view key = line.substr(0, line.find_first_of(" =["));
-            if (key == "Hidden" || key == "X-GNOME-Autostart-enabled") {
-                out += std::string(line) + "\n";
-            }
-        }
-    }
+    ForEachMainGroupLine(previous, [&](std::string_view line) {
+        const std::string_view key = line.substr(0, line.find_first_of(" =["));
+        if (key == "Hidden" || key == "X-GNOME-Autostart-enabled") out += std::string(line) + "\n";
+        return true;
+    });
     return out;
 }
 
